@@ -1,0 +1,54 @@
+#pragma once
+
+#include "chain/TessaroProcessor.h"
+#include "core/QELAudioProcessorBase.h"
+
+#include <atomic>
+
+/** The processor the host instantiates: the vocal chain on the makers' base. */
+class OrvaneTessaroAudioProcessor : public QELAudioProcessorBase
+{
+public:
+    OrvaneTessaroAudioProcessor();
+    ~OrvaneTessaroAudioProcessor() override;
+
+    //==============================================================================
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+
+    juce::String getProductId() override;
+
+    /** The parameter router: turns every parameter change into settings of the chain. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void internalSetStateInformation (juce::ValueTree additionalData) override;
+    void internalSetPluginStateFromPreset (juce::File presetFile, juce::ValueTree additionalData) override;
+
+    /** Creates the 47 host parameters and listens to each. */
+    void createAndAddParameters();
+
+    //==============================================================================
+    // The EQ display cache: the last value of each EQ parameter, read by the editor.
+    std::atomic<float> eqHighFreq { 5000.0f }, eqHighQ { 0.707f }, eqHighGain { 0.0f };
+    std::atomic<float> eqMidFreq { 1000.0f }, eqMidQ { 0.707f }, eqMidGain { 0.0f };
+    std::atomic<float> eqLowFreq { 100.0f }, eqLowQ { 0.707f }, eqLowGain { 0.0f };
+
+    /** The tempo last handed to the chain; read and written by the audio thread only. */
+    double lastHostTempo = 0.0;
+
+    tessaro::dsp::TessaroProcessor tessaroProcessor;
+
+private:
+    juce::AudioBuffer<float> scratch; // two channels of the prepared block size
+
+    void updateLatency();
+    void followHostTempo();
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    bool routeEqDisplay (const juce::String& parameterID, float newValue);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneTessaroAudioProcessor)
+};
