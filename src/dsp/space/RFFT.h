@@ -1,0 +1,77 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace stftpitchshift
+{
+/** A real discrete Fourier transform of a power-of-two frame size N.
+
+    fft turns N samples into the N / 2 + 1 bins of the real spectrum, scaled by 2 / N; ifft turns the bins
+    back into N samples without scaling, so ifft (fft (x)) returns x. The frame size is taken from the
+    frame vector; the bin vector must hold N / 2 + 1 values. */
+class FFT
+{
+public:
+    virtual ~FFT() = default;
+
+    /** Forward transform of a float frame. */
+    virtual void fft (const std::vector<float>& frame, std::vector<std::complex<float>>& dft) = 0;
+    /** Forward transform of a double frame. */
+    virtual void fft (const std::vector<double>& frame, std::vector<std::complex<double>>& dft) = 0;
+    /** Inverse transform into a float frame. */
+    virtual void ifft (const std::vector<std::complex<float>>& dft, std::vector<float>& frame) = 0;
+    /** Inverse transform into a double frame. */
+    virtual void ifft (const std::vector<std::complex<double>>& dft, std::vector<double>& frame) = 0;
+};
+
+/** The plan of one real transform size: an N / 2 point complex FFT (twiddles and bit-reversal order) and
+    the split factors that turn it into an N point real transform. */
+template <typename T> class CRFFT
+{
+public:
+    /** Builds the plan; throws std::runtime_error when size is 0 or not a power of two. */
+    explicit CRFFT (std::size_t size);
+
+    /** Forward real transform of frame (size samples) into size / 2 + 1 bins, divided by size / 2. */
+    void fft (const T* frame, std::complex<T>* dft);
+    /** Inverse real transform of size / 2 + 1 bins into size samples, unscaled. */
+    void ifft (const std::complex<T>* dft, T* frame);
+
+    /** The frame size N. */
+    std::size_t size() const noexcept { return n; }
+
+private:
+    void transform (bool inverse);
+
+    std::size_t n = 0;
+    std::size_t half = 0;
+    std::vector<std::complex<T>> twiddles;     // e^(-2 pi i k / (N / 2)), k < N / 4
+    std::vector<std::complex<T>> splitFactors; // 0.5 (1 - i W^k), W = e^(-2 pi i / N), k <= N / 2
+    std::vector<std::size_t> bitReversal;
+    std::vector<std::complex<T>> work;
+};
+
+/** The real transform with one plan cache per precision, keyed by frame size. Plans are built on the
+    first use of a size (allocation) and live as long as the transform; the cache is not locked. */
+class RFFT : public FFT
+{
+public:
+    void fft (const std::vector<float>& frame, std::vector<std::complex<float>>& dft) override;
+    void fft (const std::vector<double>& frame, std::vector<std::complex<double>>& dft) override;
+    void ifft (const std::vector<std::complex<float>>& dft, std::vector<float>& frame) override;
+    void ifft (const std::vector<std::complex<double>>& dft, std::vector<double>& frame) override;
+
+    /** Builds the plans of a frame size ahead of use, so that later transforms of it do not allocate. */
+    void prepare (std::size_t size);
+
+private:
+    template <typename T> CRFFT<T>& plan (std::size_t size);
+
+    std::map<std::size_t, std::shared_ptr<CRFFT<float>>> floatPlans;
+    std::map<std::size_t, std::shared_ptr<CRFFT<double>>> doublePlans;
+};
+} // namespace stftpitchshift
