@@ -4,6 +4,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSARO_BUILD_DIR:-$root/build}"
 
+# setup.sh installs espeak-ng, so the tests that speak a phrase must run here: under CI they fail, not skip,
+# when it is missing.
+export CI="${CI:-1}"
+
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
 
