@@ -286,6 +286,7 @@ void QELSuperDelayProcessor::processImpl (float* const* channels, int numSamples
     const float dry = dryGain.load(), wet = wetGain.load();
     const int requested = requestedType.load();
     const bool runLofi = lofiOn.load() && lofi.active.load();
+    const int lofiMode = lofi.mode.load (std::memory_order_relaxed);
     const bool runClip = clipOn.load();
     const bool runStereoizer = stereoizerOn.load();
     const bool modulated = lfoDepth != 0.0f || driftDepth != 0.0f;
@@ -385,10 +386,7 @@ void QELSuperDelayProcessor::processImpl (float* const* channels, int numSamples
         wr = toneFilters[1].processSingleSampleRaw (wr);
 
         if (runLofi)
-        {
-            lofi.processImpl (wl, 0);
-            lofi.processImpl (wr, 1);
-        }
+            lofi.processPair (wl, wr, lofiMode);
 
         if (runStereoizer)
         {

@@ -44,6 +44,28 @@ public:
     /** Filters one sample of channel 0 or 1 in place. */
     void processImpl (float& sample, int channel) noexcept;
 
+    /** Filters one sample of each channel in place with a chain chosen beforehand (a value of mode, read once
+        per block); inline, so a per-sample loop keeps no call. */
+    void processPair (float& left, float& right, int chainMode) noexcept
+    {
+        switch (chainMode)
+        {
+            case 0:
+                left = runStage (highPassStage, 0, runStage (lowPassStage, 0, left));
+                right = runStage (highPassStage, 1, runStage (lowPassStage, 1, right));
+                break;
+            case 1:
+                left = runBandWithPeaks (0, left);
+                right = runBandWithPeaks (1, right);
+                break;
+            case 2:
+                left = runStage (highShelfStage, 0, runStage (highPassStage, 0, runStage (lowPassStage, 0, left)));
+                right = runStage (highShelfStage, 1, runStage (highPassStage, 1, runStage (lowPassStage, 1, right)));
+                break;
+            default: break;
+        }
+    }
+
     /** The coefficients of a stage, as designed for the current rate. */
     static IIRCoefficients designStage (Stage stage, double rate) noexcept;
 
@@ -55,6 +77,21 @@ public:
     std::array<QEL::SnappingIIRFilter, 2 * numStages> filters;
 
 private:
-    float runStage (Stage stage, int channel, float x) noexcept;
+    /** One stage of one channel. */
+    float runStage (Stage stage, int channel, float x) noexcept
+    {
+        return filters[(size_t) (2 * stage + channel)].processSingleSampleRaw (x);
+    }
+
+    /** Mode 1's chain on one channel: the band, the two peaks, the low cut and the -6 dB. */
+    float runBandWithPeaks (int channel, float x) noexcept
+    {
+        x = runStage (highPassStage, channel, runStage (lowPassStage, channel, x));
+        x = runStage (lowShelfStage, channel, runStage (highPeakStage, channel, runStage (lowPeakStage, channel, x)));
+        return x * modeOneGain;
+    }
+
+    /** Mode 1's final gain, 10^-0.3 in single precision (6 dB down). */
+    static const float modeOneGain;
 };
 } // namespace juce
