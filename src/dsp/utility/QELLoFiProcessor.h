@@ -46,7 +46,7 @@ public:
 
     /** Filters one sample of each channel in place with a chain chosen beforehand (a value of mode, read once
         per block); inline, so a per-sample loop keeps no call. */
-    void processPair (float& left, float& right, int chainMode) noexcept
+    [[gnu::always_inline]] void processPair (float& left, float& right, int chainMode) noexcept
     {
         switch (chainMode)
         {
