@@ -277,7 +277,10 @@ bool QELSuperDelayProcessor::canRunSteadyBlock (bool steadyLeft, bool steadyRigh
                                                 bool runStereoizer, float driveAmount) const noexcept
 {
     const bool rotating = currentType == QELSuperDelayProcessor::rotating;
+    const auto onePoleAtRest = [] (const MultiFilter& filter)
+    { return ! filter.fading && filter.current == MultiFilter::onePole; };
     return steadyLeft && steadyRight && ! clearing && currentType == requested && typeFade == 1.0f &&
+           onePoleAtRest (lowPassFilter) && onePoleAtRest (highPassFilter) &&
            inputRotation == (rotating ? 0.0f : angle) && feedbackRotation == (rotating ? angle : 0.0f) &&
            ! feedbackRamp.isSmoothing() && ! runStereoizer && ! (driveAmount > 0.0f && saturationPasses > 0);
 }
@@ -309,6 +312,15 @@ void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamp
     float follower = envelope, phase = lfoPhase, drift = driftAngle;
     int index = writeIndex;
 
+    // The loop's filters run as local copies, which the writes to the lines and the block cannot reach, so
+    // their states stay in registers; they are put back at the end.
+    using OnePole = DualFilter<OnePoleFilter>;
+    auto& lowPassHeld = static_cast<OnePole&> (*lowPassFilter.filters[MultiFilter::onePole]);
+    auto& highPassHeld = static_cast<OnePole&> (*highPassFilter.filters[MultiFilter::onePole]);
+    OnePole lowPass = lowPassHeld, highPass = highPassHeld;
+    auto tone = toneFilters;
+    auto colour = lofi.filters;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float inLeft = left[i];
@@ -333,13 +345,13 @@ void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamp
             wl = rotatedLeft;
         }
 
-        lowPassFilter.Process (dt, wl, wr, lowPassCutoff, false);
-        highPassFilter.Process (dt, wl, wr, highPassCutoff, true);
-        wl = toneFilters[0].processSingleSampleRaw (wl);
-        wr = toneFilters[1].processSingleSampleRaw (wr);
+        lowPass.Process (dt, wl, wr, lowPassCutoff, wl, wr, false);
+        highPass.Process (dt, wl, wr, highPassCutoff, wl, wr, true);
+        wl = tone[0].processSingleSampleRaw (wl);
+        wr = tone[1].processSingleSampleRaw (wr);
 
         if (block.runLofi)
-            lofi.processPair (wl, wr, block.lofiMode);
+            QELLoFiProcessor::processPair (colour, wl, wr, block.lofiMode);
 
         if (block.runClip)
         {
@@ -371,6 +383,10 @@ void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamp
             channels[c][i] = channels[c][i] * block.dry + wr * g;
     }
 
+    lowPassHeld = lowPass;
+    highPassHeld = highPass;
+    toneFilters = tone;
+    lofi.filters = colour;
     envelope = follower;
     lfoPhase = phase;
     driftAngle = drift;

@@ -70,11 +70,14 @@ void QELLoFiProcessor::processImpl (float& sample, int channel) noexcept
 
     switch (mode.load (std::memory_order_relaxed))
     {
-        case 0: sample = runStage (highPassStage, channel, runStage (lowPassStage, channel, sample)); break;
-        case 1: sample = runBandWithPeaks (channel, sample); break;
+        case 0:
+            sample = runStage (filters, highPassStage, channel, runStage (filters, lowPassStage, channel, sample));
+            break;
+        case 1: sample = runBandWithPeaks (filters, channel, sample); break;
         case 2:
-            sample = runStage (highShelfStage, channel,
-                               runStage (highPassStage, channel, runStage (lowPassStage, channel, sample)));
+            sample = runStage (
+                filters, highShelfStage, channel,
+                runStage (filters, highPassStage, channel, runStage (filters, lowPassStage, channel, sample)));
             break;
         default: break;
     }
