@@ -13,16 +13,17 @@ namespace
         return juce::IIRCoefficients::makeHighShelf (sampleRate, hz, q, std::max (gain, 1.0e-15f));
     }
 
-    void design (juce::IIRFilter (&pair)[2], const juce::IIRCoefficients& coefficients)
+    void design (QEL::StereoBiquad& pair, const juce::IIRCoefficients& coefficients)
     {
-        for (auto& filter : pair)
-            filter.setCoefficients (coefficients);
+        pair.setCoefficients (coefficients.coefficients);
     }
 
-    void runPair (juce::IIRFilter (&pair)[2], float* const* out, int numSamples, int numOutputChannels)
+    /** Both channels through the shelf in one loop, its state snapped at the end of the block as
+        juce::IIRFilter snaps it. */
+    void runPair (QEL::StereoBiquad& pair, float* const* out, int numSamples, int numOutputChannels)
     {
-        for (int channel = 0; channel < std::min (numOutputChannels, maxChannels); ++channel)
-            pair[channel].processSamples (out[channel], numSamples);
+        pair.process (out, std::min (numOutputChannels, maxChannels), numSamples);
+        pair.snapToZero (numOutputChannels);
     }
 } // namespace
 
@@ -75,9 +76,8 @@ void QELRevazezaderParallelEqualizerProcessor::prepare (const juce::dsp::Process
 void QELRevazezaderParallelEqualizerProcessor::reset()
 {
     QELProcessorBase::reset();
-    for (auto* filters : { focus.filters, clarity.presence1200, clarity.presence600, clarity.air18k })
-        for (int channel = 0; channel < 2; ++channel)
-            filters[channel].reset();
+    for (auto* filters : { &focus.filters, &clarity.presence1200, &clarity.presence600, &clarity.air18k })
+        filters->reset();
 }
 
 void QELRevazezaderParallelEqualizerProcessor::processImpl (const float* const* in, float* const* out, int numSamples,

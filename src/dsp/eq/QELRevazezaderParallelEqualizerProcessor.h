@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/QELProcessorBase.h"
+#include "dsp/filters/StereoBiquad.h"
 
 namespace juce
 {
@@ -21,7 +22,8 @@ public:
 
     /** Linear shelf gain; takes effect at the next prepare. */
     float gain = 1.0f;
-    juce::IIRFilter filters[2];
+    /** The shelf, both channels. */
+    QEL::StereoBiquad filters;
 };
 
 /** The clarity copy of the parallel enhancer: mode 0 a presence shelf at 1200 Hz (presenceChoice 0) or
@@ -48,7 +50,8 @@ public:
     int airChoice = 0;
     int mode = 0;
     float gain = 1.0f;
-    juce::IIRFilter presence1200[2], presence600[2], air18k[2];
+    /** The shelves, each for both channels. */
+    QEL::StereoBiquad presence1200, presence600, air18k;
 };
 
 /** A parallel high-frequency enhancer: out = 0.33·clarity + (0.33·focus + 0.33·input), so with both engine
