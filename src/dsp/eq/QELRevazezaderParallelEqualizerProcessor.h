@@ -45,6 +45,8 @@ public:
 
     /** Designs the 600 Hz, 1200 Hz and 18 kHz shelves at gain for both channels. */
     void updateFilters();
+    /** The shelf mode and the choices select, or nullptr where the copy passes unchanged. */
+    QEL::StereoBiquad* chosenShelf() noexcept;
 
     int presenceChoice = 0;
     int airChoice = 0;
@@ -78,6 +80,8 @@ public:
     QELRevazezaderParallelEQClarityEngine clarity;
 
 private:
+    void processPlainPair (const float* const* in, float* const* out, int numSamples) noexcept;
+
     juce::AudioBuffer<float> focusCopy, clarityCopy;
 };
 } // namespace juce
