@@ -69,7 +69,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Clears every shelf's history. */
     void reset() override;
-    /** Runs the two engines on copies and mixes them with the input into out. */
+    /** Runs the two engines on copies and mixes them with the input into out; a stereo block with both engines
+        on and still runs all four shelves and the mix in one loop instead, with the same samples. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;
     /** Does nothing. */
