@@ -1,5 +1,6 @@
 #include "dsp/modulation/ChorusModels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QEL
@@ -104,16 +105,41 @@ void ChorusLowPass::design (double cutoffHz, double sampleRate) noexcept
     ready = true;
 }
 
+namespace
+{
+    // Zero for an output within +-1e-8 (and for NaN), as a select: the sign of an audio signal is random,
+    // so a branch here would be mispredicted on about every other sample.
+    [[gnu::always_inline]] inline float flushTiny (float y) noexcept
+    {
+        return std::abs (y) > 1.0e-8f ? y : 0.0f;
+    }
+} // namespace
+
 float ChorusLowPass::process (float v) noexcept
 {
-    float y = b0 * v + s1;
-
-    if (! (y < -1.0e-8f || y > 1.0e-8f))
-        y = 0.0f;
-
+    const float y = flushTiny (b0 * v + s1);
     s1 = b1 * v - a1 * y + s2;
     s2 = b2 * v - a2 * y;
     return y;
+}
+
+void ChorusLowPass::addFiltered (const float* in, float* inOut, int n, float wet) noexcept
+{
+    // The states and coefficients in locals: the loop's only chain is the recursion itself.
+    const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+    float z1 = s1, z2 = s2;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float v = in[j];
+        const float y = flushTiny (c0 * v + z1);
+        z1 = c1 * v - d1 * y + z2;
+        z2 = c2 * v - d2 * y;
+        inOut[j] = y * wet + inOut[j];
+    }
+
+    s1 = z1;
+    s2 = z2;
 }
 
 //==============================================================================
@@ -230,29 +256,38 @@ void QELChorusModel1::processImpl (float* const* channels, int numSamples, int, 
         const int tapCount = QEL::channelTaps (c, voiceCount, spread, gain, taps);
         const int historyChannel = std::min (c, 1);
 
-        for (int j = 0; j < numSamples; ++j)
+        // Two passes per run of samples: the tap sums (independent from sample to sample) with the history
+        // writes in their order, then the low-pass recursion over them.
+        float sums[sumRun];
+        for (int start = 0; start < numSamples; start += sumRun)
         {
-            const float x = samples[j];
-            float sum = 0.0f;
+            const int count = std::min (sumRun, numSamples - start);
+            const float* x = samples + start;
 
-            if (tapCount < 0)
-                sum = voices.tapSum (c, w, phi, voiceCount, spread, base, sweep, gain, sampleRate);
+            for (int j = 0; j < count; ++j)
+            {
+                float sum = 0.0f;
 
-            for (int t = 0; t < tapCount; ++t)
-                sum += taps[t].gain * QEL::voiceRead (voices, historyChannel, w, phi, taps[t].offset, base, sweep,
-                                                      sampleRate, historyLength);
+                if (tapCount < 0)
+                    sum = voices.tapSum (c, w, phi, voiceCount, spread, base, sweep, gain, sampleRate);
 
-            const float y = lowPass.process (sum);
-            samples[j] = y * wet + x;
-            voices.write (c, w, x);
+                for (int t = 0; t < tapCount; ++t)
+                    sum += taps[t].gain * QEL::voiceRead (voices, historyChannel, w, phi, taps[t].offset, base, sweep,
+                                                          sampleRate, historyLength);
 
-            if (++w >= length)
-                w = 0;
+                sums[j] = sum;
+                voices.write (c, w, x[j]);
 
-            phi += phaseStep;
+                if (++w >= length)
+                    w = 0;
 
-            if (phi >= 1.0f)
-                phi -= 1.0f;
+                phi += phaseStep;
+
+                if (phi >= 1.0f)
+                    phi -= 1.0f;
+            }
+
+            lowPass.addFiltered (sums, samples + start, count, wet);
         }
     }
 

@@ -17,6 +17,8 @@ struct ChorusLowPass
     void design (double cutoffHz, double sampleRate) noexcept;
     /** Filters one value. */
     float process (float v) noexcept;
+    /** Filters n values of in and adds each result times wet to the same place of inOut. */
+    void addFiltered (const float* in, float* inOut, int n, float wet) noexcept;
     /** Zeroes the states. */
     void clear() noexcept { s1 = s2 = 0.0f; }
 
@@ -103,6 +105,10 @@ public:
     QEL::ChorusLowPass lowPassL;
     /** Low-pass of every other channel's tap sum. */
     QEL::ChorusLowPass lowPassR;
+
+private:
+    /** Samples whose tap sums a block gathers before low-passing them. */
+    static constexpr int sumRun = 256;
 };
 } // namespace juce
 
