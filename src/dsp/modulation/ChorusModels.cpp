@@ -29,13 +29,17 @@ namespace
         return std::fmod (x, length);
     }
 
-    /** One voice's read at write position w: its LFO is phi plus its phase offset, its delay sweeps from
-        baseDelay to baseDelay + depth. */
-    [[gnu::always_inline]] inline float voiceRead (const ChorusVoices& voices, int historyChannel, int w, float phi,
-                                                   float offset, float baseDelay, float depth, double sampleRate,
+    /** Where a voice's LFO stands when the chorus's LFO is at phi: from 0 (its shortest delay) to 1. */
+    [[gnu::always_inline]] inline float voiceSweep (float phi, float offset) noexcept
+    {
+        return std::sin (juce::MathConstants<float>::twoPi * wrapPhase (phi + offset)) * 0.5f + 0.5f;
+    }
+
+    /** A voice's read at write position w with its LFO at sweep s: its delay is baseDelay + depth s. */
+    [[gnu::always_inline]] inline float sweptRead (const ChorusVoices& voices, int historyChannel, int w, float s,
+                                                   float baseDelay, float depth, double sampleRate,
                                                    double length) noexcept
     {
-        const float s = std::sin (juce::MathConstants<float>::twoPi * wrapPhase (phi + offset)) * 0.5f + 0.5f;
         const double d = (double) (baseDelay + depth * s) * sampleRate;
         double p = wrapPosition ((double) w - d + length, length);
 
@@ -43,6 +47,15 @@ namespace
             p += length;
 
         return voices.read (historyChannel, p);
+    }
+
+    /** One voice's read at write position w: its LFO is phi plus its phase offset, its delay sweeps from
+        baseDelay to baseDelay + depth. */
+    [[gnu::always_inline]] inline float voiceRead (const ChorusVoices& voices, int historyChannel, int w, float phi,
+                                                   float offset, float baseDelay, float depth, double sampleRate,
+                                                   double length) noexcept
+    {
+        return sweptRead (voices, historyChannel, w, voiceSweep (phi, offset), baseDelay, depth, sampleRate, length);
     }
 
     /** Voice k's share of a channel: 1 without spread, else its place from left (channel 0) to right. */
@@ -259,10 +272,26 @@ void QELChorusModel1::processImpl (float* const* channels, int numSamples, int, 
         // Two passes per run of samples: the tap sums (independent from sample to sample) with the history
         // writes in their order, then the low-pass recursion over them.
         float sums[sumRun];
+        float sweeps[QEL::maxTableTaps][sumRun];
         for (int start = 0; start < numSamples; start += sumRun)
         {
             const int count = std::min (sumRun, numSamples - start);
             const float* x = samples + start;
+
+            // The voices' LFOs first: they do not depend on the history, and without the reads behind them
+            // the sine calls of neighbouring samples overlap.
+            for (int t = 0; t < tapCount; ++t)
+            {
+                float lfo = phi;
+                for (int j = 0; j < count; ++j)
+                {
+                    sweeps[t][j] = QEL::voiceSweep (lfo, taps[t].offset);
+                    lfo += phaseStep;
+
+                    if (lfo >= 1.0f)
+                        lfo -= 1.0f;
+                }
+            }
 
             for (int j = 0; j < count; ++j)
             {
@@ -272,7 +301,7 @@ void QELChorusModel1::processImpl (float* const* channels, int numSamples, int, 
                     sum = voices.tapSum (c, w, phi, voiceCount, spread, base, sweep, gain, sampleRate);
 
                 for (int t = 0; t < tapCount; ++t)
-                    sum += taps[t].gain * QEL::voiceRead (voices, historyChannel, w, phi, taps[t].offset, base, sweep,
+                    sum += taps[t].gain * QEL::sweptRead (voices, historyChannel, w, sweeps[t][j], base, sweep,
                                                           sampleRate, historyLength);
 
                 sums[j] = sum;

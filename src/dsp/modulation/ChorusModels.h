@@ -108,7 +108,7 @@ public:
 
 private:
     /** Samples whose tap sums a block gathers before low-passing them. */
-    static constexpr int sumRun = 256;
+    static constexpr int sumRun = 128;
 };
 } // namespace juce
 
