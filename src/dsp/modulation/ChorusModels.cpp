@@ -71,6 +71,7 @@ namespace
     struct Tap
     {
         float offset, gain;
+        int voice;
     };
 
     /** The most taps a block looks up from a table; more voices are summed by ChorusVoices::tapSum. */
@@ -94,7 +95,7 @@ namespace
             if (g == 0.0f)
                 continue;
 
-            taps[count++] = { (float) k / (float) (numVoices - 1), g * voiceGain };
+            taps[count++] = { (float) k / (float) (numVoices - 1), g * voiceGain, k };
         }
 
         return count;
@@ -247,77 +248,130 @@ void QELChorusModel1::reset()
 
 void QELChorusModel1::processImpl (float* const* channels, int numSamples, int, int numOutputChannels)
 {
-    const int voiceCount = numVoices.load();
-    const bool spread = stereoSpread.load();
-    const float base = baseDelay.load(), sweep = depth.load(), gain = voiceGain.load(), wet = wetGain.load();
-    const float phaseStep = (float) (rateHz.load() * voices.inverseRate);
+    BlockSettings block;
+    block.voiceCount = numVoices.load();
+    block.spread = stereoSpread.load();
+    block.base = baseDelay.load();
+    block.sweep = depth.load();
+    block.gain = voiceGain.load();
+    block.wet = wetGain.load();
+    block.phaseStep = (float) (rateHz.load() * voices.inverseRate);
+
+    // Left and right have histories of their own and go through the block side by side, run by run, sharing
+    // the voices' LFOs; a further channel shares the right history and so follows the right's whole block.
+    const int startW = voices.writeIndex;
+    const float startPhi = voices.lfoPhase;
+    processChannels (channels, 0, std::min (numOutputChannels, 2), numSamples, block);
+    const int endW = voices.writeIndex;
+    const float endPhi = voices.lfoPhase;
+
+    for (int c = 2; c < numOutputChannels; ++c)
+    {
+        voices.writeIndex = startW;
+        voices.lfoPhase = startPhi;
+        processChannels (channels, c, c + 1, numSamples, block);
+    }
+
+    voices.writeIndex = endW;
+    voices.lfoPhase = endPhi;
+}
+
+void QELChorusModel1::processChannels (float* const* channels, int first, int end, int numSamples,
+                                       const BlockSettings& block) noexcept
+{
+    if (first >= end)
+        return;
+
     const int length = voices.bufferLength;
+    const double historyLength = (double) length;
+    const float phaseStep = block.phaseStep;
+
+    // Each channel's taps are the same for the whole block: looked up once, summed as tapSum sums them.
+    QEL::Tap taps[2][QEL::maxTableTaps];
+    int tapCounts[2] = { 0, 0 };
+    bool voiceUsed[QEL::maxTableTaps] = {};
+    float voiceOffset[QEL::maxTableTaps] = {};
+    for (int c = first; c < end; ++c)
+    {
+        auto* channelTaps = taps[c - first];
+        tapCounts[c - first] = QEL::channelTaps (c, block.voiceCount, block.spread, block.gain, channelTaps);
+        for (int t = 0; t < tapCounts[c - first]; ++t)
+        {
+            voiceUsed[channelTaps[t].voice] = true;
+            voiceOffset[channelTaps[t].voice] = channelTaps[t].offset;
+        }
+    }
+
     int w = voices.writeIndex;
     float phi = voices.lfoPhase;
+    float sums[sumRun];
+    float sweeps[QEL::maxTableTaps][sumRun];
 
-    const double historyLength = (double) length;
-
-    for (int c = 0; c < numOutputChannels; ++c)
+    for (int start = 0; start < numSamples; start += sumRun)
     {
-        auto& lowPass = c == 0 ? lowPassL : lowPassR;
-        float* samples = channels[c];
-        w = voices.writeIndex;
-        phi = voices.lfoPhase;
+        const int count = std::min (sumRun, numSamples - start);
 
-        // The channel's taps are the same for the whole block: looked up once, summed as tapSum sums them.
-        QEL::Tap taps[QEL::maxTableTaps];
-        const int tapCount = QEL::channelTaps (c, voiceCount, spread, gain, taps);
-        const int historyChannel = std::min (c, 1);
-
-        // Two passes per run of samples: the tap sums (independent from sample to sample) with the history
-        // writes in their order, then the low-pass recursion over them.
-        float sums[sumRun];
-        float sweeps[QEL::maxTableTaps][sumRun];
-        for (int start = 0; start < numSamples; start += sumRun)
+        // The voices' LFOs first, once for every channel that hears them: they do not depend on the history,
+        // and without the reads behind them the sine calls of neighbouring samples overlap.
+        for (int k = 0; k < QEL::maxTableTaps; ++k)
         {
-            const int count = std::min (sumRun, numSamples - start);
-            const float* x = samples + start;
+            if (! voiceUsed[k])
+                continue;
 
-            // The voices' LFOs first: they do not depend on the history, and without the reads behind them
-            // the sine calls of neighbouring samples overlap.
-            for (int t = 0; t < tapCount; ++t)
+            float lfo = phi;
+            for (int j = 0; j < count; ++j)
             {
-                float lfo = phi;
-                for (int j = 0; j < count; ++j)
-                {
-                    sweeps[t][j] = QEL::voiceSweep (lfo, taps[t].offset);
-                    lfo += phaseStep;
+                sweeps[k][j] = QEL::voiceSweep (lfo, voiceOffset[k]);
+                lfo += phaseStep;
 
-                    if (lfo >= 1.0f)
-                        lfo -= 1.0f;
-                }
+                if (lfo >= 1.0f)
+                    lfo -= 1.0f;
             }
+        }
+
+        // Then per channel the tap sums with the history writes in their order, and the low-pass recursion
+        // over them; every channel starts the run at the same write position and LFO phase.
+        int runW = w;
+        float runPhi = phi;
+        for (int c = first; c < end; ++c)
+        {
+            const auto* channelTaps = taps[c - first];
+            const int tapCount = tapCounts[c - first];
+            const int historyChannel = std::min (c, 1);
+            float* samples = channels[c] + start;
+            runW = w;
+            runPhi = phi;
 
             for (int j = 0; j < count; ++j)
             {
                 float sum = 0.0f;
 
                 if (tapCount < 0)
-                    sum = voices.tapSum (c, w, phi, voiceCount, spread, base, sweep, gain, sampleRate);
+                    sum = voices.tapSum (c, runW, runPhi, block.voiceCount, block.spread, block.base, block.sweep,
+                                         block.gain, sampleRate);
 
                 for (int t = 0; t < tapCount; ++t)
-                    sum += taps[t].gain * QEL::sweptRead (voices, historyChannel, w, sweeps[t][j], base, sweep,
-                                                          sampleRate, historyLength);
+                    sum += channelTaps[t].gain * QEL::sweptRead (voices, historyChannel, runW,
+                                                                 sweeps[channelTaps[t].voice][j], block.base,
+                                                                 block.sweep, sampleRate, historyLength);
 
                 sums[j] = sum;
-                voices.write (c, w, x[j]);
+                voices.write (c, runW, samples[j]);
 
-                if (++w >= length)
-                    w = 0;
+                if (++runW >= length)
+                    runW = 0;
 
-                phi += phaseStep;
+                runPhi += phaseStep;
 
-                if (phi >= 1.0f)
-                    phi -= 1.0f;
+                if (runPhi >= 1.0f)
+                    runPhi -= 1.0f;
             }
 
-            lowPass.addFiltered (sums, samples + start, count, wet);
+            (c == 0 ? lowPassL : lowPassR).addFiltered (sums, samples, count, block.wet);
         }
+
+        w = runW;
+        phi = runPhi;
     }
 
     voices.writeIndex = w;

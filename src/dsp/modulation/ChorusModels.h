@@ -107,6 +107,19 @@ public:
     QEL::ChorusLowPass lowPassR;
 
 private:
+    /** The controls as a block reads them once. */
+    struct BlockSettings
+    {
+        int voiceCount = 0;
+        bool spread = false;
+        float base = 0, sweep = 0, gain = 0, wet = 0, phaseStep = 0;
+    };
+
+    /** Runs channels first to end - 1 (whose histories differ) through the block, run by run, from the write
+        position and LFO phase the voices hold, and leaves them where the block ends. */
+    void processChannels (float* const* channels, int first, int end, int numSamples,
+                          const BlockSettings& block) noexcept;
+
     /** Samples whose tap sums a block gathers before low-passing them. */
     static constexpr int sumRun = 128;
 };
