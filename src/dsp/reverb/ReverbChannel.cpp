@@ -421,8 +421,10 @@ void ReverbChannel::Process (const double* input, int n) noexcept
     const int count = lineCount.load (std::memory_order_relaxed);
     const int linesToRun = std::min (single ? 1 : count, numLines);
 
+    DelayLine* running[numLines];
     for (int l = 0; l < linesToRun; ++l)
-        lines[(std::size_t) l]->Process (temp, n);
+        running[l] = lines[(std::size_t) l].get();
+    DelayLine::ProcessLines (running, linesToRun, temp, n);
 
     if (linesToRun > 0)
     {
