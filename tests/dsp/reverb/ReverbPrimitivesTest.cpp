@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -500,5 +501,71 @@ TEST (FeedbackStore, BlocksMatchSingleSteps)
         blocks.popBlock (got.data(), n);
         blocks.pushBlock (in.data(), n);
         ASSERT_EQ (got, expected) << "block of " << n;
+    }
+}
+
+// Lines run together (their feedback cut-offs in one pass) give each line exactly what it gives alone, with
+// every mix of filters on and off among them, over blocks long enough for the feedback to come round.
+TEST (DelayLine, LinesRunTogetherMatchEachLineRunAlone)
+{
+    struct Filters
+    {
+        bool lowShelf, highShelf, cutoff;
+    };
+    const Filters mix[] = { { false, false, true },
+                            { true, false, false },
+                            { false, true, true },
+                            { false, false, false },
+                            { true, true, true } };
+    constexpr int count = (int) std::size (mix);
+    constexpr int block = 256;
+
+    const auto makeLines = [&]
+    {
+        std::vector<std::unique_ptr<CloudSeed::DelayLine>> lines;
+        for (int l = 0; l < count; ++l)
+        {
+            auto line = std::make_unique<CloudSeed::DelayLine> ((std::uint32_t) l + 3u);
+            line->SetSamplerate (48000, block);
+            line->delay.sampleDelay = 300 + 70 * l;
+            line->feedback = 0.8;
+            line->lowShelf.Gain = 0.5;
+            line->lowShelf.Update();
+            line->highShelf.Gain = 0.4;
+            line->highShelf.Frequency = 3000.0;
+            line->highShelf.Update();
+            line->cutoffFilter.SetCutoff (1500.0 + 500.0 * l);
+            line->SetFilterCoefficients (line->GetFilterCoefficients());
+            line->lowShelfEnabled = mix[l].lowShelf;
+            line->highShelfEnabled = mix[l].highShelf;
+            line->cutoffEnabled = mix[l].cutoff;
+            lines.push_back (std::move (line));
+        }
+        return lines;
+    };
+    auto alone = makeLines();
+    auto together = makeLines();
+    std::vector<CloudSeed::DelayLine*> group;
+    for (auto& line : together)
+        group.push_back (line.get());
+
+    std::vector<double> input ((std::size_t) block);
+    std::uint32_t noise = 1;
+    for (int b = 0; b < 12; ++b)
+    {
+        for (auto& x : input)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            x = b < 2 ? (double) (noise >> 8) / 8388608.0 - 1.0 : 0.0;
+        }
+
+        for (auto& line : alone)
+            line->Process (input.data(), block);
+        CloudSeed::DelayLine::ProcessLines (group.data(), count, input.data(), block);
+
+        for (int l = 0; l < count; ++l)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ (together[(size_t) l]->GetTap()[i], alone[(size_t) l]->GetTap()[i])
+                    << "line " << l << ", block " << b << ", sample " << i;
     }
 }
