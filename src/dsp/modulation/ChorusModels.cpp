@@ -137,23 +137,55 @@ float ChorusLowPass::process (float v) noexcept
     return y;
 }
 
+namespace
+{
+    /** The filter's coefficients and states in locals: a loop over them has the recursion as its only chain. */
+    struct LowPassState
+    {
+        explicit LowPassState (const ChorusLowPass& f) noexcept
+            : c0 (f.b0), c1 (f.b1), c2 (f.b2), d1 (f.a1), d2 (f.a2), z1 (f.s1), z2 (f.s2)
+        {
+        }
+
+        [[gnu::always_inline]] float step (float v) noexcept
+        {
+            const float y = flushTiny (c0 * v + z1);
+            z1 = c1 * v - d1 * y + z2;
+            z2 = c2 * v - d2 * y;
+            return y;
+        }
+
+        void storeTo (ChorusLowPass& f) const noexcept
+        {
+            f.s1 = z1;
+            f.s2 = z2;
+        }
+
+        const float c0, c1, c2, d1, d2;
+        float z1, z2;
+    };
+} // namespace
+
 void ChorusLowPass::addFiltered (const float* in, float* inOut, int n, float wet) noexcept
 {
-    // The states and coefficients in locals: the loop's only chain is the recursion itself.
-    const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
-    float z1 = s1, z2 = s2;
+    LowPassState f (*this);
+    for (int j = 0; j < n; ++j)
+        inOut[j] = f.step (in[j]) * wet + inOut[j];
+    f.storeTo (*this);
+}
 
+void ChorusLowPass::addFilteredPair (ChorusLowPass& first, const float* in0, float* inOut0, ChorusLowPass& second,
+                                     const float* in1, float* inOut1, int n, float wet) noexcept
+{
+    // Two independent recursions in one loop: their latencies overlap.
+    LowPassState f (first), g (second);
     for (int j = 0; j < n; ++j)
     {
-        const float v = in[j];
-        const float y = flushTiny (c0 * v + z1);
-        z1 = c1 * v - d1 * y + z2;
-        z2 = c2 * v - d2 * y;
-        inOut[j] = y * wet + inOut[j];
+        inOut0[j] = f.step (in0[j]) * wet + inOut0[j];
+        inOut1[j] = g.step (in1[j]) * wet + inOut1[j];
     }
-
-    s1 = z1;
-    s2 = z2;
+    f.storeTo (first);
+    g.storeTo (second);
 }
 
 //==============================================================================
@@ -304,7 +336,7 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
 
     int w = voices.writeIndex;
     float phi = voices.lfoPhase;
-    float sums[sumRun];
+    float sums[2][sumRun];
     float sweeps[QEL::maxTableTaps][sumRun];
 
     for (int start = 0; start < numSamples; start += sumRun)
@@ -355,7 +387,7 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
                                                                  sweeps[channelTaps[t].voice][j], block.base,
                                                                  block.sweep, sampleRate, historyLength);
 
-                sums[j] = sum;
+                sums[c - first][j] = sum;
                 voices.write (c, runW, samples[j]);
 
                 if (++runW >= length)
@@ -366,9 +398,13 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
                 if (runPhi >= 1.0f)
                     runPhi -= 1.0f;
             }
-
-            (c == 0 ? lowPassL : lowPassR).addFiltered (sums, samples, count, block.wet);
         }
+
+        if (end - first == 2)
+            QEL::ChorusLowPass::addFilteredPair (lowPassL, sums[0], channels[0] + start, lowPassR, sums[1],
+                                                 channels[1] + start, count, block.wet);
+        else
+            (first == 0 ? lowPassL : lowPassR).addFiltered (sums[0], channels[first] + start, count, block.wet);
 
         w = runW;
         phi = runPhi;

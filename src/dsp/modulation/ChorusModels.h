@@ -19,6 +19,9 @@ struct ChorusLowPass
     float process (float v) noexcept;
     /** Filters n values of in and adds each result times wet to the same place of inOut. */
     void addFiltered (const float* in, float* inOut, int n, float wet) noexcept;
+    /** addFiltered for two channels, each through its own filter, in one pass. */
+    static void addFilteredPair (ChorusLowPass& first, const float* in0, float* inOut0, ChorusLowPass& second,
+                                 const float* in1, float* inOut1, int n, float wet) noexcept;
     /** Zeroes the states. */
     void clear() noexcept { s1 = s2 = 0.0f; }
 
