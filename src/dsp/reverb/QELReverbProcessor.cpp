@@ -422,8 +422,7 @@ void QELReverbProcessor::processChunk (const float* const* in, float* const* out
         }
     }
 
-    left.Process (inputL, numSamples);
-    right.Process (inputR, numSamples);
+    ReverbChannel::ProcessPair (left, inputL, right, inputR, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {

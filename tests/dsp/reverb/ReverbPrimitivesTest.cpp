@@ -569,3 +569,39 @@ TEST (DelayLine, LinesRunTogetherMatchEachLineRunAlone)
                     << "line " << l << ", block " << b << ", sample " << i;
     }
 }
+
+// Two filters run in one pass give exactly what each gives alone, in place or not, over several blocks.
+TEST (Biquad, PairMatchesEachFilterAlone)
+{
+    const auto make = [] (int type, double hz)
+    {
+        Biquad f (type, 48000.0);
+        f.Frequency = hz;
+        f.Q = 0.7;
+        f.Update();
+        return f;
+    };
+    Biquad aloneL = make (Biquad::LowPass, 3000.0), aloneR = make (Biquad::HighPass, 200.0);
+    Biquad pairL = aloneL, pairR = aloneR;
+
+    std::uint32_t noise = 5;
+    for (const int n : { 64, 1, 300 })
+    {
+        std::vector<double> l ((std::size_t) n), r ((std::size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            l[(size_t) i] = (double) (noise >> 8) / 8388608.0 - 1.0;
+            r[(size_t) i] = std::sin (0.01 * i);
+        }
+        std::vector<double> expectedL ((std::size_t) n), expectedR ((std::size_t) n);
+        aloneL.Process (l.data(), expectedL.data(), n);
+        aloneR.Process (r.data(), expectedR.data(), n);
+
+        std::vector<double> gotL (l);
+        Biquad::ProcessPair (pairL, gotL.data(), gotL.data(), pairR, r.data(), r.data(), n);
+        ASSERT_EQ (gotL, expectedL) << "block of " << n;
+        ASSERT_EQ (r, expectedR) << "block of " << n;
+        ASSERT_EQ (pairL.Output, aloneL.Output);
+    }
+}
