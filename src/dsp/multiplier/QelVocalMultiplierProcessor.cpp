@@ -618,10 +618,7 @@ void QelVocalMultiplierProcessor::processVoiceFeed (int numSamples, int numInput
         catchUpVoiceTaps (i);
         auto& shifter = voiceShifters[i];
         shifter.ratio = voiceRatio (i);
-        float* voice = voiceBuffers[i].getWritePointer (0);
-
-        for (int t = 0; t < numSamples; ++t)
-            voice[t] = shifter.processSample (0, mono[t]);
+        shifter.processBlock (0, mono, voiceBuffers[i].getWritePointer (0), numSamples);
     }
 
     if (voiceCount == 1)

@@ -58,22 +58,46 @@ public:
     /** Shifts one sample of a channel and returns the output sample. */
     SampleType processSample (int channel, SampleType x) noexcept
     {
+        SampleType y;
+        processBlock (channel, &x, &y, 1);
+        return y;
+    }
+
+    /** Shifts a block of a channel sample by sample, with the taps, the crossfade and the buffer's
+        geometry held in locals for the whole block. in and out may be the same array. */
+    void processBlock (int channel, const SampleType* in, SampleType* out, int numSamples) noexcept
+    {
         const auto c = (std::size_t) channel;
-        auto* b = channelData[channel];
-        const int w = writeIndex[c];
-        const SampleType r = readPosition[c];
+        SampleType* const b = channelData[channel];
+        const Geometry shape = geometry();
+        const SampleType step = ratio;
+        int w = writeIndex[c];
+        SampleType r = readPosition[c];
+        SampleType g = crossfade[c];
 
-        b[w] = x;
-        b[w + length] = x;
+        for (int t = 0; t < numSamples; ++t)
+        {
+            const SampleType x = in[t];
+            b[w] = x;
+            b[w + shape.length] = x;
 
-        const SampleType r2 = secondTap (r);
-        const int i1 = (int) r;
-        const int i2 = (int) r2;
-        const SampleType ya = b[i1] + (b[i1 + 1] - b[i1]) * (r - (SampleType) i1);
-        const SampleType yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
+            const SampleType r2 = shape.secondTap (r);
+            const int i1 = (int) r;
+            const int i2 = (int) r2;
+            const SampleType ya = b[i1] + (b[i1 + 1] - b[i1]) * (r - (SampleType) i1);
+            const SampleType yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
 
-        const SampleType g = stepTaps (c);
-        return g * ya + (1 - g) * yb;
+            g = shape.crossfadeAt (w, r, g);
+            out[t] = g * ya + (1 - g) * yb;
+
+            w = w + 1 >= shape.length ? 0 : w + 1;
+            const SampleType next = r + step;
+            r = (int) next >= shape.length ? SampleType (0) : next;
+        }
+
+        writeIndex[c] = w;
+        readPosition[c] = r;
+        crossfade[c] = g;
     }
 
     /** Moves the taps and their crossfade of a channel on by numSamples exactly as processSample would,
@@ -119,26 +143,46 @@ public:
     SampleType halfLength = 2048;
 
 private:
-    SampleType secondTap (SampleType r) const noexcept { return halfLength > r ? r + halfLength : r - halfLength; }
+    /** The buffer's sizes as values of their own: a block loop keeps them in registers, where the members
+        would be read again after every store into the buffer. */
+    struct Geometry
+    {
+        int length;
+        SampleType halfLength;
+        int crossfadeLength;
+
+        /** The second tap, half a buffer from the first. */
+        SampleType secondTap (SampleType r) const noexcept { return halfLength > r ? r + halfLength : r - halfLength; }
+
+        /** The crossfade for write position w and first tap r, given the last crossfade g. */
+        SampleType crossfadeAt (int w, SampleType r, SampleType g) const noexcept
+        {
+            const SampleType r2 = secondTap (r);
+            const int i1 = (int) r;
+            const int i2 = (int) r2;
+
+            if (w - i1 <= crossfadeLength && (SampleType) w - r >= 0)
+                g = ((SampleType) w - r) / (SampleType) crossfadeLength;
+            else if (w == i1)
+                g = 0;
+
+            if (w - i2 <= crossfadeLength && (SampleType) w - r2 >= 0)
+                g = 1 - ((SampleType) w - r2) / (SampleType) crossfadeLength;
+            else if (w == i2)
+                g = 1;
+
+            return g;
+        }
+    };
+
+    Geometry geometry() const noexcept { return { length, halfLength, crossfadeLength }; }
+
+    SampleType secondTap (SampleType r) const noexcept { return geometry().secondTap (r); }
 
     /** The crossfade for write position w and first tap r, given the last crossfade g. */
     SampleType crossfadeAt (int w, SampleType r, SampleType g) const noexcept
     {
-        const SampleType r2 = secondTap (r);
-        const int i1 = (int) r;
-        const int i2 = (int) r2;
-
-        if (w - i1 <= crossfadeLength && (SampleType) w - r >= 0)
-            g = ((SampleType) w - r) / (SampleType) crossfadeLength;
-        else if (w == i1)
-            g = 0;
-
-        if (w - i2 <= crossfadeLength && (SampleType) w - r2 >= 0)
-            g = 1 - ((SampleType) w - r2) / (SampleType) crossfadeLength;
-        else if (w == i2)
-            g = 1;
-
-        return g;
+        return geometry().crossfadeAt (w, r, g);
     }
 
     /** True when the crossfade is set afresh at write position w and first tap r (it does not keep its
@@ -227,20 +271,6 @@ private:
             if (hi > centre - 1.0 && lo <= centre + fade)
                 return false;
         return true;
-    }
-
-    /** The crossfade for the current taps, then the taps one sample on; returns the crossfade. */
-    SampleType stepTaps (std::size_t c) noexcept
-    {
-        const int w = writeIndex[c];
-        const SampleType r = readPosition[c];
-        const SampleType g = crossfadeAt (w, r, crossfade[c]);
-        crossfade[c] = g;
-
-        writeIndex[c] = w + 1 >= length ? 0 : w + 1;
-        const SampleType next = r + ratio;
-        readPosition[c] = (int) next >= length ? SampleType (0) : next;
-        return g;
     }
 };
 } // namespace QEL
