@@ -694,11 +694,10 @@ void QelVocalMultiplierProcessor::processVoices (int numSamples, int numChannels
         addVoice (i, left, right, numSamples);
     }
 
-    for (int t = 0; t < numSamples; ++t)
-    {
-        const float key = voiceCompressor.getKeyLink (left[t], right[t]);
-        voiceCompressor.process (left[t], right[t], key);
-    }
+    // Both bus channels, linked and keyed by themselves, in one call (in mono the right one is heard by
+    // the key only).
+    float* const bus[] = { left, right };
+    voiceCompressor.process (bus, bus, numSamples, 2, 2);
 
     addSingleVoice (left, right, timingMoves, numSamples);
     advanceDrift (numSamples);
