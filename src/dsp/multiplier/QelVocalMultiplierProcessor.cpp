@@ -559,18 +559,16 @@ void QelVocalMultiplierProcessor::processDry (float* const* channels, int numSam
 
 void QelVocalMultiplierProcessor::processWidenedCopy (int numSamples, int numChannels)
 {
-    for (int c = 0; c < numChannels; ++c)
-        widened.copyFrom (c, 0, dry, c, 0, numSamples);
-
     // The copy is heard only while its gain is above 0 or heading away from it; at rest its filters
-    // wait, and start again from silence.
-    const bool audible = stereoCopyGain.getCurrentValue() != 0.0f || stereoCopyGain.getTargetValue() != 0.0f;
-
-    if (! audible)
+    // wait, and start again from silence, and the bus starts from silence instead.
+    if (! widenedCopyIsHeard())
     {
         widenedCopyRunning = false;
         return;
     }
+
+    for (int c = 0; c < numChannels; ++c)
+        widened.copyFrom (c, 0, dry, c, 0, numSamples);
 
     if (! widenedCopyRunning)
     {
@@ -726,9 +724,22 @@ float* QelVocalMultiplierProcessor::delayTrack (size_t line) noexcept
     return delayTracks.data() + line * (size_t) scratchCapacity;
 }
 
+bool QelVocalMultiplierProcessor::widenedCopyIsHeard() const noexcept
+{
+    return stereoCopyGain.getCurrentValue() != 0.0f || stereoCopyGain.getTargetValue() != 0.0f;
+}
+
 // The bus starts from the widened copy (silent in mono on the right), each sum from +0 as a fresh sum does.
+// With the copy's gain resting at 0 every such sum is +0.
 void QelVocalMultiplierProcessor::startVoiceBus (float* left, float* right, int numSamples, int numChannels)
 {
+    if (! widenedCopyIsHeard())
+    {
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+        return;
+    }
+
     const float* copyLeft = widened.getReadPointer (0);
     const float* copyRight = widened.getReadPointer (numChannels > 1 ? 1 : 0);
 
