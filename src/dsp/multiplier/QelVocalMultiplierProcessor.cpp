@@ -588,12 +588,19 @@ void QelVocalMultiplierProcessor::processVoiceFeed (int numSamples, int numInput
 
     // The mono feed goes into the single voice's buffer; the voices shift from it.
     float* mono = voiceBuffers[maxVoices].getWritePointer (0);
-    juce::FloatVectorOperations::copy (mono, channels[0], numSamples);
 
     if (numInputChannels == 2)
     {
-        juce::FloatVectorOperations::add (mono, channels[1], numSamples);
-        juce::FloatVectorOperations::multiply (mono, 0.5f, numSamples);
+        const float* __restrict left = channels[0];
+        const float* __restrict right = channels[1];
+        float* __restrict sum = mono;
+
+        for (int t = 0; t < numSamples; ++t)
+            sum[t] = (left[t] + right[t]) * 0.5f;
+    }
+    else
+    {
+        juce::FloatVectorOperations::copy (mono, channels[0], numSamples);
     }
 
     fadeIn (voiceFeedFade, &mono, 1, numSamples);
