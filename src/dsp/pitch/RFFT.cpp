@@ -9,6 +9,14 @@
 #include <type_traits>
 #include <utility>
 
+// The transforms, with their stages inlined into them, are also built for AVX2 and picked at load time:
+// the same operations in the same order on wider vectors (no fused multiply-add), so the same values.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define RFFT_VECTOR_CLONES [[gnu::target_clones ("avx2", "default"), gnu::flatten]]
+#else
+#define RFFT_VECTOR_CLONES
+#endif
+
 namespace stftpitchshift
 {
 namespace
@@ -207,7 +215,7 @@ void CRFFT<T>::butterflyGroupHead (T* __restrict re, T* __restrict im, const T* 
     }
 }
 
-template <typename T> void CRFFT<T>::fft (const T* frame, std::complex<T>* dft)
+template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::fft (const T* frame, std::complex<T>* dft)
 {
     if (half == 0)
     {
@@ -255,7 +263,8 @@ template <typename T> void CRFFT<T>::splitBin (std::size_t k, std::size_t i, std
     out[2 * k + 1] = ((zr * splitImag[k] + zi * splitReal[k]) + (mr * mirrorImag[k] + mi * mirrorReal[k])) * scale;
 }
 
-template <typename T> void CRFFT<T>::fftRealHead (const T* frame, T* real, std::size_t nonzero, std::size_t count)
+template <typename T>
+RFFT_VECTOR_CLONES void CRFFT<T>::fftRealHead (const T* frame, T* real, std::size_t nonzero, std::size_t count)
 {
     if (half == 0)
     {
@@ -310,7 +319,7 @@ template <typename T> void CRFFT<T>::loadSparse (const T* frame, std::size_t non
     stages (block, false, half);
 }
 
-template <typename T> void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
+template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
 {
     if (half == 0)
     {
@@ -328,7 +337,8 @@ template <typename T> void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
     }
 }
 
-template <typename T> void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame, std::size_t count)
+template <typename T>
+RFFT_VECTOR_CLONES void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame, std::size_t count)
 {
     if (half == 0)
     {
