@@ -196,7 +196,8 @@ private:
             return;
 
         for (std::size_t start = 0; start < n; start += 2 * span)
-            butterflyGroup (re + start, im + start, twiddleReal + span - 1, twiddleImag + span - 1, span);
+            butterflyGroup (re + start, im + start, re + start + span, im + start + span, twiddleReal + span - 1,
+                            twiddleImag + span - 1, span);
     }
 
     /** The forward transform of the windowed input into the frame's bins. Bit reversal, windowing and the
@@ -315,13 +316,12 @@ private:
         im[3] = i3;
     }
 
-    /** The span butterflies between re/im [0, span) and [span, 2 span). */
+    /** The span butterflies between re/im [0, span) and re2/im2 [0, span), the group's second half; the four
+        ranges are apart, which lets the loop run without an overlap check. */
     template <typename Span>
-    static void butterflyGroup (T* __restrict re, T* __restrict im, const T* __restrict wr, const T* __restrict wi,
-                                Span span) noexcept
+    static void butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
+                                const T* __restrict wr, const T* __restrict wi, Span span) noexcept
     {
-        T* __restrict re2 = re + span;
-        T* __restrict im2 = im + span;
 
         for (std::size_t j = 0; j < span; ++j)
         {
