@@ -79,6 +79,9 @@ template <typename T> CRFFT<T>::CRFFT (std::size_t size) : n (size), half (size 
 
     workReal.resize (std::max<std::size_t> (half, 1));
     workImag.resize (std::max<std::size_t> (half, 1));
+
+    inputReal.resize (half + 1);
+    inputImag.resize (half + 1);
 }
 
 template <typename T> void CRFFT<T>::transform (bool inverse)
@@ -362,25 +365,40 @@ RFFT_VECTOR_CLONES void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame
     }
 }
 
+namespace
+{
+    /** The products of splitInput over the bins taken apart into real and imaginary arrays of count + 1
+        values; as parameters the arrays are known to be apart, so the loop runs on whole vectors. */
+    template <typename T>
+    inline void splitInputParts (const T* __restrict xr, const T* __restrict xi, const T* __restrict ar,
+                                 const T* __restrict ai, const T* __restrict br, const T* __restrict bi,
+                                 T* __restrict re, T* __restrict im, std::size_t count) noexcept
+    {
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const T mr = xr[count - k], mi = -xi[count - k];
+            const T car = ar[k], cai = -ai[k], cbr = br[k], cbi = -bi[k];
+            re[k] = (xr[k] * car - xi[k] * cai) + (mr * cbr - mi * cbi);
+            im[k] = (xr[k] * cai + xi[k] * car) + (mr * cbi + mi * cbr);
+        }
+    }
+} // namespace
+
 template <typename T> void CRFFT<T>::splitInput (const std::complex<T>* dft) noexcept
 {
     // z[k] = dft[k] conj (a) + conj (dft[N/2 - k]) conj (b), the products written out as in fft.
     const T* in = reinterpret_cast<const T*> (dft);
-    const T* __restrict ar = splitReal.data();
-    const T* __restrict ai = splitImag.data();
-    const T* __restrict br = mirrorReal.data();
-    const T* __restrict bi = mirrorImag.data();
-    T* __restrict re = workReal.data();
-    T* __restrict im = workImag.data();
+    T* __restrict xr = inputReal.data();
+    T* __restrict xi = inputImag.data();
 
-    for (std::size_t k = 0; k < half; ++k)
+    for (std::size_t k = 0; k <= half; ++k)
     {
-        const T xr = in[2 * k], xi = in[2 * k + 1];
-        const T mr = in[2 * (half - k)], mi = -in[2 * (half - k) + 1];
-        const T car = ar[k], cai = -ai[k], cbr = br[k], cbi = -bi[k];
-        re[k] = (xr * car - xi * cai) + (mr * cbr - mi * cbi);
-        im[k] = (xr * cai + xi * car) + (mr * cbi + mi * cbr);
+        xr[k] = in[2 * k];
+        xi[k] = in[2 * k + 1];
     }
+
+    splitInputParts (xr, xi, splitReal.data(), splitImag.data(), mirrorReal.data(), mirrorImag.data(), workReal.data(),
+                     workImag.data(), half);
 }
 
 template class CRFFT<float>;

@@ -86,6 +86,7 @@ private:
     std::vector<T> splitReal, splitImag, mirrorReal, mirrorImag;
     std::vector<std::size_t> bitReversal;
     std::vector<T> workReal, workImag;
+    std::vector<T> inputReal, inputImag; // the inverse's bins, part by part
 };
 
 /** The real transform with one plan cache per precision, keyed by frame size. Plans are built on the
