@@ -266,6 +266,24 @@ template <typename T> void CRFFT<T>::splitBin (std::size_t k, std::size_t i, std
     out[2 * k + 1] = ((zr * splitImag[k] + zi * splitReal[k]) + (mr * mirrorImag[k] + mi * mirrorReal[k])) * scale;
 }
 
+namespace
+{
+    /** The real parts of fft's bins [1, end) from the half-size transform (re, im) of half points; as
+        parameters the arrays are known to be apart, so the loop runs on whole vectors. */
+    template <typename T>
+    inline void splitRealParts (const T* __restrict re, const T* __restrict im, const T* __restrict ar,
+                                const T* __restrict ai, const T* __restrict br, const T* __restrict bi,
+                                T* __restrict real, std::size_t end, std::size_t half, T scale) noexcept
+    {
+        for (std::size_t k = 1; k < end; ++k)
+        {
+            const T zr = re[k], zi = im[k];
+            const T mr = re[half - k], mi = -im[half - k];
+            real[k] = ((zr * ar[k] - zi * ai[k]) + (mr * br[k] - mi * bi[k])) * scale;
+        }
+    }
+} // namespace
+
 template <typename T>
 RFFT_VECTOR_CLONES void CRFFT<T>::fftRealHead (const T* frame, T* real, std::size_t nonzero, std::size_t count)
 {
@@ -277,23 +295,24 @@ RFFT_VECTOR_CLONES void CRFFT<T>::fftRealHead (const T* frame, T* real, std::siz
 
     loadSparse (frame, std::min (nonzero, n));
 
-    const T scale = T (1) / (T) half;
-    const T* __restrict re = workReal.data();
-    const T* __restrict im = workImag.data();
-    const T* __restrict ar = splitReal.data();
-    const T* __restrict ai = splitImag.data();
-    const T* __restrict br = mirrorReal.data();
-    const T* __restrict bi = mirrorImag.data();
-
     // The real part of fft's bins: bin 0 and bin N / 2 read z[0] twice, the others z[k] and z[N/2 - k].
-    for (std::size_t k = 0; k < std::min (count, half + 1); ++k)
+    const T scale = T (1) / (T) half;
+    const std::size_t end = std::min (count, half + 1);
+    const auto realBin = [this, scale] (std::size_t k, std::size_t i, std::size_t m)
     {
-        const std::size_t i = k % half;
-        const std::size_t m = (half - k) % half;
-        const T zr = re[i], zi = im[i];
-        const T mr = re[m], mi = -im[m];
-        real[k] = ((zr * ar[k] - zi * ai[k]) + (mr * br[k] - mi * bi[k])) * scale;
-    }
+        const T zr = workReal[i], zi = workImag[i];
+        const T mr = workReal[m], mi = -workImag[m];
+        return ((zr * splitReal[k] - zi * splitImag[k]) + (mr * mirrorReal[k] - mi * mirrorImag[k])) * scale;
+    };
+
+    if (end > 0)
+        real[0] = realBin (0, 0, 0);
+
+    splitRealParts (workReal.data(), workImag.data(), splitReal.data(), splitImag.data(), mirrorReal.data(),
+                    mirrorImag.data(), real, std::min (end, half), half, scale);
+
+    if (end > half)
+        real[half] = realBin (half, 0, 0);
 }
 
 /** The half-size transform of a frame that is 0 from index nonzero on, left in the workspace. Only the
