@@ -131,19 +131,19 @@ template <typename T> void CRFFT<T>::stages (std::size_t firstSpan, bool inverse
 
         for (std::size_t start = 0; start < half; start += 2 * span)
             if (needed <= span)
-                butterflyGroupHead (re + start, im + start, stageTwiddleReal, stageTwiddleImag, sign, span, needed);
+                butterflyGroupHead (re + start, im + start, re + start + span, im + start + span, stageTwiddleReal,
+                                    stageTwiddleImag, sign, needed);
             else
-                butterflyGroup (re + start, im + start, stageTwiddleReal, stageTwiddleImag, sign, span);
+                butterflyGroup (re + start, im + start, re + start + span, im + start + span, stageTwiddleReal,
+                                stageTwiddleImag, sign, span);
     }
 }
 
 template <typename T>
-void CRFFT<T>::butterflyGroup (T* __restrict re, T* __restrict im, const T* __restrict twiddleRe,
-                               const T* __restrict twiddleIm, T sign, std::size_t span) noexcept
+void CRFFT<T>::butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
+                               const T* __restrict twiddleRe, const T* __restrict twiddleIm, T sign,
+                               std::size_t span) noexcept
 {
-    T* __restrict re2 = re + span;
-    T* __restrict im2 = im + span;
-
     for (std::size_t j = 0; j < span; ++j)
     {
         const T wr = twiddleRe[j];
@@ -201,12 +201,10 @@ template <typename T> void CRFFT<T>::firstQuadStages (T sign) noexcept
 }
 
 template <typename T>
-void CRFFT<T>::butterflyGroupHead (T* __restrict re, T* __restrict im, const T* __restrict twiddleRe,
-                                   const T* __restrict twiddleIm, T sign, std::size_t span, std::size_t count) noexcept
+void CRFFT<T>::butterflyGroupHead (T* __restrict re, T* __restrict im, const T* __restrict re2, const T* __restrict im2,
+                                   const T* __restrict twiddleRe, const T* __restrict twiddleIm, T sign,
+                                   std::size_t count) noexcept
 {
-    const T* __restrict re2 = re + span;
-    const T* __restrict im2 = im + span;
-
     for (std::size_t j = 0; j < count; ++j)
     {
         const T wr = twiddleRe[j];
