@@ -1,5 +1,7 @@
 #include "chain/SpaceProcessor.h"
 
+#include "dsp/base/FiniteCheck.h"
+
 namespace tessaro::dsp
 {
 namespace
@@ -250,13 +252,7 @@ void SpaceProcessor::clearBuffers()
 
 bool SpaceProcessor::keepIfFinite (float* const* out, int numSamples, int numChannels) noexcept
 {
-    // Any NaN or infinity turns the sum into NaN; finite samples leave it at exactly 0.
-    float probe = 0.0f;
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            probe += out[channel][i] * 0.0f;
-
-    if (probe == 0.0f)
+    if (QEL::allFinite (out, numSamples, numChannels))
         return true;
 
     for (int channel = 0; channel < numChannels; ++channel)

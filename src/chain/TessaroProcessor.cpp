@@ -1,5 +1,7 @@
 #include "chain/TessaroProcessor.h"
 
+#include "dsp/base/FiniteCheck.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -134,19 +136,9 @@ void TessaroProcessor::processImpl (const float* const* in, float* const* out, i
             juce::FloatVectorOperations::clip (out[ch], out[ch], -1.0f, 1.0f, numSamples);
 }
 
-// A NaN or an infinity has every exponent bit set, so one more exponent step on its magnitude carries into
-// the sign bit. Integer arithmetic without an early exit: the loop runs vectorised.
 bool TessaroProcessor::allFinite (const float* const* channels, int numSamples, int numChannels) noexcept
 {
-    std::uint32_t carried = 0;
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, channels[ch] + i, sizeof (bits));
-            carried |= (bits & 0x7fffffffu) + 0x00800000u;
-        }
-    return (carried & 0x80000000u) == 0;
+    return QEL::allFinite (channels, numSamples, numChannels);
 }
 
 void TessaroProcessor::clearChannels (float* const* channels, int numSamples, int numChannels) noexcept
