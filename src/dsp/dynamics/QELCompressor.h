@@ -141,6 +141,22 @@ private:
         recomputed only when they change. 0 where no level is known to be below. */
     float quietLevelFor (float threshold, float kneeWidth) noexcept;
 
+    // The mono block path, a chunk of at most chunkLength samples at a time: the key levels' targets first,
+    // then the envelope and the reductions, then the gains. Each pass does for every sample what the
+    // per-sample path does, in the same order, so the block gives the same samples.
+    static constexpr int chunkLength = 64;
+    void compressMonoBlock (float* samples, const float* amountTargets, const float* thresholds,
+                            int numSamples) noexcept;
+    void compressMonoChunk (float* samples, const float* amountTargets, const float* thresholds, int n) noexcept;
+    /** Each sample's envelope target (plus offset) from its own key; true when the last one is below a hard knee. */
+    bool monoTargets (const float* samples, const float* thresholds, float* targets, int n) noexcept;
+    /** Steps the envelope through the targets and writes each sample's reduction in dB and amount. */
+    void monoReductions (const float* targets, const float* amountTargets, float* reductions, float* amounts,
+                         int n) noexcept;
+    /** Applies each sample's reduction and, when on, the make-up gain. */
+    void applyMonoGains (float* samples, const float* reductions, const float* amounts, const float* thresholds,
+                         int n) noexcept;
+
     float quietThreshold = std::numeric_limits<float>::quiet_NaN();
     float quietKnee = std::numeric_limits<float>::quiet_NaN();
     float quietLevel = 0.0f;
