@@ -340,20 +340,9 @@ void QELCompressor::resetFilters (double newSampleRate)
 void QELCompressor::process (const float* const*, float* const* out, int numSamples, int, int numOutputChannels)
 {
     if (numOutputChannels == 2)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            processSingleSampleStereo (out[0][i], out[1][i]);
-        return;
-    }
-
-    if (numOutputChannels < 1)
-        return;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float copy = out[0][i];
-        processSingleSampleStereo (out[0][i], copy);
-    }
+        processStereoBlock (out[0], out[1], numSamples);
+    else if (numOutputChannels >= 1)
+        processMonoBlock (out[0], numSamples);
 }
 
 void QELCompressor::processSingleSampleMono (float& sample)
@@ -363,18 +352,23 @@ void QELCompressor::processSingleSampleMono (float& sample)
 
 void QELCompressor::processMonoBlock (float* samples, int numSamples)
 {
-    compressMonoBlock (samples, nullptr, nullptr, numSamples);
+    compressBlock (samples, nullptr, nullptr, nullptr, numSamples);
+}
+
+void QELCompressor::processStereoBlock (float* left, float* right, int numSamples)
+{
+    compressBlock (left, right, nullptr, nullptr, numSamples);
 }
 
 void QELCompressor::processMonoBlock (float* samples, const float* amountTargets, const float* thresholds,
                                       int numSamples)
 {
-    compressMonoBlock (samples, amountTargets, thresholds, numSamples);
+    compressBlock (samples, nullptr, amountTargets, thresholds, numSamples);
 }
 
 //==============================================================================
-void QELCompressor::compressMonoBlock (float* samples, const float* amountTargets, const float* thresholds,
-                                       int numSamples) noexcept
+void QELCompressor::compressBlock (float* left, float* right, const float* amountTargets, const float* thresholds,
+                                   int numSamples) noexcept
 {
     // A bypassed compressor and the releases that follow the signal sample by sample keep the per-sample path.
     if (bypassed.load() || autoRelease || adaptiveRelease)
@@ -386,7 +380,10 @@ void QELCompressor::compressMonoBlock (float* samples, const float* amountTarget
                 amountRamp.setTargetValue (amountTargets[i]);
                 setThresh (thresholds[i]);
             }
-            compressMono (samples[i]);
+            if (right != nullptr)
+                processSingleSampleStereo (left[i], right[i]);
+            else
+                compressMono (left[i]);
         }
         return;
     }
@@ -394,19 +391,20 @@ void QELCompressor::compressMonoBlock (float* samples, const float* amountTarget
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int n = std::min (chunkLength, numSamples - start);
-        compressMonoChunk (samples + start, amountTargets != nullptr ? amountTargets + start : nullptr,
-                           thresholds != nullptr ? thresholds + start : nullptr, n);
+        compressChunk (left + start, right != nullptr ? right + start : nullptr,
+                       amountTargets != nullptr ? amountTargets + start : nullptr,
+                       thresholds != nullptr ? thresholds + start : nullptr, n);
     }
 }
 
-void QELCompressor::compressMonoChunk (float* samples, const float* amountTargets, const float* thresholds,
-                                       int n) noexcept
+void QELCompressor::compressChunk (float* left, float* right, const float* amountTargets, const float* thresholds,
+                                   int n) noexcept
 {
     float targets[chunkLength], reductions[chunkLength], amounts[chunkLength];
 
-    const bool lastBelow = monoTargets (samples, thresholds, targets, n);
-    monoReductions (targets, amountTargets, reductions, amounts, n);
-    applyMonoGains (samples, reductions, amounts, thresholds, n);
+    const bool lastBelow = chunkTargets (left, right, thresholds, targets, n);
+    chunkReductions (targets, amountTargets, reductions, amounts, n);
+    applyGains (left, right, reductions, amounts, thresholds, n);
 
     if (thresholds != nullptr)
         setThresh (thresholds[n - 1]);
@@ -414,7 +412,8 @@ void QELCompressor::compressMonoChunk (float* samples, const float* amountTarget
     lastGainReductionDb.store (lastBelow ? 0.0f : reductions[n - 1], std::memory_order_relaxed);
 }
 
-bool QELCompressor::monoTargets (const float* samples, const float* thresholds, float* targets, int n) noexcept
+bool QELCompressor::chunkTargets (const float* left, const float* right, const float* thresholds, float* targets,
+                                  int n) noexcept
 {
     const float kneeWidth = knee.load();
     const float slope = ratio.load();
@@ -427,8 +426,14 @@ bool QELCompressor::monoTargets (const float* samples, const float* thresholds, 
         if (thresholds != nullptr)
             threshold = thresholds[i];
 
-        // Unfiltered, the larger magnitude of the sample and its copy is the sample's magnitude.
-        const float key = filtered ? keyLinkOf (samples[i], samples[i]) : std::abs (samples[i]);
+        // A mono sample is linked with a copy of itself: unfiltered, that is its own magnitude.
+        const float l = left[i];
+        const float r = right != nullptr ? right[i] : l;
+        float key;
+        if (filtered)
+            key = keyLinkOf (l, r);
+        else
+            key = right != nullptr ? std::max (std::abs (l), std::abs (r)) : std::abs (l);
         const float level = std::abs (key) + offset;
 
         below = false;
@@ -445,8 +450,8 @@ bool QELCompressor::monoTargets (const float* samples, const float* thresholds, 
     return below;
 }
 
-void QELCompressor::monoReductions (const float* targets, const float* amountTargets, float* reductions, float* amounts,
-                                    int n) noexcept
+void QELCompressor::chunkReductions (const float* targets, const float* amountTargets, float* reductions,
+                                     float* amounts, int n) noexcept
 {
     const float kneeWidth = knee.load();
     const float slope = ratio.load();
@@ -510,11 +515,13 @@ void QELCompressor::monoReductions (const float* targets, const float* amountTar
     useSlowRelease = slow;
 }
 
-void QELCompressor::applyMonoGains (float* samples, const float* reductions, const float* amounts,
-                                    const float* thresholds, int n) noexcept
+void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
+                                const float* thresholds, int n) noexcept
 {
+    float gains[chunkLength];
     for (int i = 0; i < n; ++i)
-        samples[i] *= dbToGain (reductions[i]);
+        gains[i] = dbToGain (reductions[i]);
+    multiply (left, right, gains, n);
 
     if (! autoMakeup.load())
         return;
@@ -535,8 +542,17 @@ void QELCompressor::applyMonoGains (float* samples, const float* reductions, con
             makeupDbSeen = makeup;
             makeupGainSeen = dbToGain (makeup);
         }
-        samples[i] *= makeupGainSeen;
+        gains[i] = makeupGainSeen;
     }
+    multiply (left, right, gains, n);
+}
+
+void QELCompressor::multiply (float* left, float* right, const float* gains, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        left[i] *= gains[i];
+    for (int i = 0; right != nullptr && i < n; ++i)
+        right[i] *= gains[i];
 }
 
 void QELCompressor::processSingleSampleMono (float& sample, float key)

@@ -341,7 +341,7 @@ std::vector<float> swellingSignal (int numSamples)
     return audio;
 }
 
-TEST (QELCompressor, MonoBlockGivesTheSamplesOfThePerSampleCalls)
+TEST (QELCompressor, BlocksGiveTheSamplesOfThePerSampleCalls)
 {
     struct Case
     {
@@ -451,6 +451,37 @@ TEST (QELCompressor, MonoBlockGivesTheSamplesOfThePerSampleCalls)
             EXPECT_EQ (mismatches, 0) << c.name << ", blocks of " << blockSize;
             EXPECT_EQ (block.getLastGRDB(), perSample.getLastGRDB()) << c.name;
             EXPECT_EQ (block.envelope, perSample.envelope) << c.name;
+
+            if (c.driven)
+                continue;
+
+            // A stereo pair, the right channel a quieter echo of the left.
+            juce::QELCompressor pairs, stereoBlock;
+            for (auto* compressor : { &pairs, &stereoBlock })
+            {
+                compressor->setSampleRate (rate);
+                c.setUp (*compressor);
+            }
+            std::vector<float> right ((size_t) numSamples);
+            for (int i = 0; i < numSamples; ++i)
+                right[(size_t) i] = 0.7f * input[(size_t) ((i + 333) % numSamples)];
+
+            auto expectedLeft = input, expectedRight = right;
+            for (size_t i = 0; i < expectedLeft.size(); ++i)
+                pairs.processSingleSampleStereo (expectedLeft[i], expectedRight[i]);
+
+            auto actualLeft = input, actualRight = right;
+            for (int start = 0; start < numSamples; start += blockSize)
+            {
+                const int n = std::min (blockSize, numSamples - start);
+                stereoBlock.processStereoBlock (actualLeft.data() + start, actualRight.data() + start, n);
+            }
+
+            mismatches = 0;
+            for (size_t i = 0; i < expectedLeft.size(); ++i)
+                mismatches += expectedLeft[i] == actualLeft[i] && expectedRight[i] == actualRight[i] ? 0 : 1;
+            EXPECT_EQ (mismatches, 0) << c.name << ", stereo blocks of " << blockSize;
+            EXPECT_EQ (stereoBlock.getLastGRDB(), pairs.getLastGRDB()) << c.name;
         }
     }
 }
