@@ -67,23 +67,59 @@ float LofiProcessor::voice (float x, int channel) noexcept
     return y * outputFactor;
 }
 
-LofiProcessor::Lanes LofiProcessor::voicePair (Lanes x) noexcept
+inline LofiProcessor::Lanes LofiProcessor::voicePair (Lanes x, PairState& state) noexcept
 {
     const LaneMask magnitudeBits = { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
     Lanes y = x;
-    for (auto& stage : stages)
+    for (int s = 0; s < numStages; ++s)
     {
         const Lanes in = y;
-        const Lanes* c = stage.lanes;
-        Lanes out = c[0] * in + stage.v1;
+        const Lanes* c = state.c[s];
+        Lanes out = c[0] * in + state.v1[s];
         if (sectionSnaps)
             out = (Lanes) ((LaneMask) out & ((out < -snapLevel) | (out > snapLevel)));
-        stage.v1 = c[1] * in - c[3] * out + stage.v2;
-        stage.v2 = c[2] * in - c[4] * out;
+        state.v1[s] = c[1] * in - c[3] * out + state.v2[s];
+        state.v2[s] = c[2] * in - c[4] * out;
         const Lanes magnitude = (Lanes) ((LaneMask) out & magnitudeBits);
         y = (Lanes) ((LaneMask) out & ~(magnitude < snapLevel));
     }
     return y * outputFactor;
+}
+
+void LofiProcessor::processPairBlock (float* left, float* right, int numSamples, bool fading, bool heard) noexcept
+{
+    PairState state;
+    for (int s = 0; s < numStages; ++s)
+    {
+        for (int k = 0; k < 5; ++k)
+            state.c[s][k] = stages[s].lanes[k];
+        state.v1[s] = stages[s].v1;
+        state.v2[s] = stages[s].v2;
+    }
+
+    // Both channels side by side in the lanes of one loop.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Lanes x = { left[i], right[i], 0.0f, 0.0f };
+        const Lanes y = voicePair (x, state);
+        if (fading)
+        {
+            const float w = fade.nextGain();
+            left[i] = x[0] + (y[0] - x[0]) * w;
+            right[i] = x[1] + (y[1] - x[1]) * w;
+        }
+        else if (heard)
+        {
+            left[i] = y[0];
+            right[i] = y[1];
+        }
+    }
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        stages[s].v1 = state.v1[s];
+        stages[s].v2 = state.v2[s];
+    }
 }
 
 void LofiProcessor::processImpl (const float* const*, float* const* out, int numSamples, int, int numOutputChannels)
@@ -95,25 +131,7 @@ void LofiProcessor::processImpl (const float* const*, float* const* out, int num
 
     if (channels == 2)
     {
-        // Both channels side by side in the lanes of one loop.
-        float* left = out[0];
-        float* right = out[1];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const Lanes x = { left[i], right[i], 0.0f, 0.0f };
-            const Lanes y = voicePair (x);
-            if (fading)
-            {
-                const float w = fade.nextGain();
-                left[i] = x[0] + (y[0] - x[0]) * w;
-                right[i] = x[1] + (y[1] - x[1]) * w;
-            }
-            else if (heard)
-            {
-                left[i] = y[0];
-                right[i] = y[1];
-            }
-        }
+        processPairBlock (out[0], out[1], numSamples, fading, heard);
         return;
     }
 

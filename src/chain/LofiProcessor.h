@@ -51,8 +51,18 @@ private:
     /** One channel through the five sections (juce::IIRFilter::processSingleSampleRaw each, the output
         snapped to zero below 1e-8), then the output factor. */
     float voice (float x, int channel) noexcept;
+    /** The sections' coefficients and states of both channels, copied out for a block so that its loop keeps
+        them in registers and on its own stack, where writes to the output cannot reach them. */
+    struct PairState
+    {
+        Lanes c[numStages][5];
+        Lanes v1[numStages], v2[numStages];
+    };
+
     /** Both channels at once, each lane with exactly the arithmetic of voice. */
-    Lanes voicePair (Lanes x) noexcept;
+    [[gnu::always_inline]] static Lanes voicePair (Lanes x, PairState& state) noexcept;
+    /** Runs a stereo block through voicePair, mixed in by the fade; the states are taken and put back. */
+    void processPairBlock (float* left, float* right, int numSamples, bool fading, bool heard) noexcept;
 
     Stage stages[numStages];
     QEL::SwitchFade fade;

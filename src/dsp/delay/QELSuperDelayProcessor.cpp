@@ -273,6 +273,126 @@ void QELSuperDelayProcessor::saturate (float& wl, float& wr, float driveAmount) 
     }
 }
 
+bool QELSuperDelayProcessor::canRunSteadyBlock (bool steadyLeft, bool steadyRight, int requested, float angle,
+                                                bool runStereoizer, float driveAmount) const noexcept
+{
+    const bool rotating = currentType == QELSuperDelayProcessor::rotating;
+    const auto onePoleAtRest = [] (const MultiFilter& filter)
+    { return ! filter.fading && filter.current == MultiFilter::onePole; };
+    return steadyLeft && steadyRight && ! clearing && currentType == requested && typeFade == 1.0f &&
+           onePoleAtRest (lowPassFilter) && onePoleAtRest (highPassFilter) &&
+           inputRotation == (rotating ? 0.0f : angle) && feedbackRotation == (rotating ? angle : 0.0f) &&
+           ! feedbackRamp.isSmoothing() && ! runStereoizer && ! (driveAmount > 0.0f && saturationPasses > 0);
+}
+
+template <typename Read>
+void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamples, int numOutputChannels,
+                                             const BlockSettings& block, const Read& readLeft, const Read& readRight,
+                                             float angle) noexcept
+{
+    const float dt = sampleTime;
+    const int length = (int) bufferLeft.size();
+    float* lineLeft = bufferLeft.data();
+    float* lineRight = bufferRight.data();
+    float* left = channels[0];
+    float* right = numOutputChannels >= 2 ? channels[1] : channels[0];
+
+    // The glides stand at their targets, so every step leaves them where they are: one step settles a -0.
+    const double rotationRate = 100.0 * (double) dt;
+    const bool rotating = currentType == QELSuperDelayProcessor::rotating;
+    inputRotation = approach (inputRotation, rotating ? 0.0f : angle, rotationRate);
+    feedbackRotation = approach (feedbackRotation, rotating ? angle : 0.0f, rotationRate);
+    const float feedbackCos = std::cos (feedbackRotation), feedbackSin = std::sin (feedbackRotation);
+    const float inputCos = std::cos (inputRotation / 2.0f), inputSin = std::sin (inputRotation / 2.0f);
+    const float feedbackAmount = feedbackRamp.getNextValue();
+    const bool swap = currentType == pingPong;
+
+    const float lfoStep = lfoRate * dt;
+    const float driftStep = MathConstants<float>::twoPi * driftRate * dt;
+    float follower = envelope, phase = lfoPhase, drift = driftAngle;
+    int index = writeIndex;
+
+    // The loop's filters run as local copies, which the writes to the lines and the block cannot reach, so
+    // their states stay in registers; they are put back at the end.
+    using OnePole = DualFilter<OnePoleFilter>;
+    auto& lowPassHeld = static_cast<OnePole&> (*lowPassFilter.filters[MultiFilter::onePole]);
+    auto& highPassHeld = static_cast<OnePole&> (*highPassFilter.filters[MultiFilter::onePole]);
+    OnePole lowPass = lowPassHeld, highPass = highPassHeld;
+    auto tone = toneFilters;
+    auto colour = lofi.filters;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inLeft = left[i];
+        const float inRight = numOutputChannels == 2 ? right[i] : inLeft;
+        const float level = std::abs (numOutputChannels == 2 ? inLeft + inRight : inLeft);
+        follower += (level - follower) * (level > follower ? envelopeAttack : envelopeRelease) * dt;
+
+        phase += lfoStep;
+        while (phase > 1.0f)
+            phase -= 1.0f;
+        drift += driftStep;
+        if (drift >= MathConstants<float>::twoPi)
+            drift -= MathConstants<float>::twoPi;
+
+        float wl = readLeft.read (lineLeft, length, index);
+        float wr = readRight.read (lineRight, length, index);
+
+        if (feedbackRotation != 0.0f)
+        {
+            const float rotatedLeft = wl * feedbackCos - wr * feedbackSin;
+            wr = wl * feedbackSin + wr * feedbackCos;
+            wl = rotatedLeft;
+        }
+
+        lowPass.Process (dt, wl, wr, lowPassCutoff, wl, wr, false);
+        highPass.Process (dt, wl, wr, highPassCutoff, wl, wr, true);
+        wl = tone[0].processSingleSampleRaw (wl);
+        wr = tone[1].processSingleSampleRaw (wr);
+
+        if (block.runLofi)
+            QELLoFiProcessor::processPair (colour, wl, wr, block.lofiMode);
+
+        if (block.runClip)
+        {
+            wl = std::atan (wl * block.clipDrive) / block.clipDrive;
+            wr = std::atan (wr * block.clipDrive) / block.clipDrive;
+        }
+
+        float a = inLeft, b = inRight;
+        if (inputRotation != 0.0f)
+        {
+            a = inLeft * inputCos - inRight * inputSin;
+            b = inLeft * inputSin + inRight * inputCos;
+        }
+
+        // The type fade stands at 1, which leaves the written samples as they are.
+        const float p = wl * feedbackAmount + a;
+        const float q = wr * feedbackAmount + b;
+        lineLeft[index] = swap ? q : p;
+        lineRight[index] = swap ? p : q;
+
+        if (++index >= length)
+            index = 0;
+
+        const float duck = std::min (1.0f, duckAmount * follower);
+        const float g = block.wet * (1.0f - duck);
+        left[i] = inLeft * block.dry + wl * g;
+
+        for (int c = 1; c < numOutputChannels; ++c)
+            channels[c][i] = channels[c][i] * block.dry + wr * g;
+    }
+
+    lowPassHeld = lowPass;
+    highPassHeld = highPass;
+    toneFilters = tone;
+    lofi.filters = colour;
+    envelope = follower;
+    lfoPhase = phase;
+    driftAngle = drift;
+    writeIndex = index;
+}
+
 void QELSuperDelayProcessor::processImpl (float* const* channels, int numSamples, int, int numOutputChannels)
 {
     if (numOutputChannels <= 0 || bufferLeft.empty())
@@ -286,6 +406,7 @@ void QELSuperDelayProcessor::processImpl (float* const* channels, int numSamples
     const float dry = dryGain.load(), wet = wetGain.load();
     const int requested = requestedType.load();
     const bool runLofi = lofiOn.load() && lofi.active.load();
+    const int lofiMode = lofi.mode.load (std::memory_order_relaxed);
     const bool runClip = clipOn.load();
     const bool runStereoizer = stereoizerOn.load();
     const bool modulated = lfoDepth != 0.0f || driftDepth != 0.0f;
@@ -311,6 +432,13 @@ void QELSuperDelayProcessor::processImpl (float* const* channels, int numSamples
     const bool steadyLeft = settled (delaySamplesLeft, targets.left);
     const bool steadyRight = settled (delaySamplesRight, targets.right);
     const SteadyRead steadyReadLeft (delaySamplesLeft), steadyReadRight (delaySamplesRight);
+
+    if (canRunSteadyBlock (steadyLeft, steadyRight, requested, angle, runStereoizer, driveAmount))
+    {
+        const BlockSettings block { dry, wet, clipDrive, lofiMode, runLofi, runClip };
+        runSteadyBlock (channels, numSamples, numOutputChannels, block, steadyReadLeft, steadyReadRight, angle);
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -385,10 +513,7 @@ void QELSuperDelayProcessor::processImpl (float* const* channels, int numSamples
         wr = toneFilters[1].processSingleSampleRaw (wr);
 
         if (runLofi)
-        {
-            lofi.processImpl (wl, 0);
-            lofi.processImpl (wr, 1);
-        }
+            lofi.processPair (wl, wr, lofiMode);
 
         if (runStereoizer)
         {

@@ -127,6 +127,24 @@ private:
     void advanceDrift() noexcept;
     void saturate (float& wl, float& wr, float driveAmount) noexcept;
 
+    /** What a block reads once for its whole length. */
+    struct BlockSettings
+    {
+        float dry, wet, clipDrive;
+        int lofiMode;
+        bool runLofi, runClip;
+    };
+
+    /** Whether this block can run the steady loop: the delays settled, no clear, routing change, rotation
+        glide, feedback glide, widening or saturation under way, and no modulation. */
+    bool canRunSteadyBlock (bool steadyLeft, bool steadyRight, int requested, float angle, bool runStereoizer,
+                            float driveAmount) const noexcept;
+    /** The block with every step whose result is known skipped (the fade at 1, the glides at their targets)
+        and the running state in locals; each sample is the one the full loop gives. Read is the steady read. */
+    template <typename Read>
+    void runSteadyBlock (float* const* channels, int numSamples, int numOutputChannels, const BlockSettings& block,
+                         const Read& readLeft, const Read& readRight, float angle) noexcept;
+
     /** The shortest delay the lines can read: the slot at writeIndex is written after the read, and the cubic
         read looks one sample ahead. */
     static constexpr float minDelaySamples = 2.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/QELProcessorBase.h"
+#include "dsp/filters/StereoBiquad.h"
 
 namespace juce
 {
@@ -21,7 +22,8 @@ public:
 
     /** Linear shelf gain; takes effect at the next prepare. */
     float gain = 1.0f;
-    juce::IIRFilter filters[2];
+    /** The shelf, both channels. */
+    QEL::StereoBiquad filters;
 };
 
 /** The clarity copy of the parallel enhancer: mode 0 a presence shelf at 1200 Hz (presenceChoice 0) or
@@ -43,12 +45,15 @@ public:
 
     /** Designs the 600 Hz, 1200 Hz and 18 kHz shelves at gain for both channels. */
     void updateFilters();
+    /** The shelf mode and the choices select, or nullptr where the copy passes unchanged. */
+    QEL::StereoBiquad* chosenShelf() noexcept;
 
     int presenceChoice = 0;
     int airChoice = 0;
     int mode = 0;
     float gain = 1.0f;
-    juce::IIRFilter presence1200[2], presence600[2], air18k[2];
+    /** The shelves, each for both channels. */
+    QEL::StereoBiquad presence1200, presence600, air18k;
 };
 
 /** A parallel high-frequency enhancer: out = 0.33·clarity + (0.33·focus + 0.33·input), so with both engine
@@ -64,7 +69,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Clears every shelf's history. */
     void reset() override;
-    /** Runs the two engines on copies and mixes them with the input into out. */
+    /** Runs the two engines on copies and mixes them with the input into out; a stereo block with both engines
+        on and still runs all four shelves and the mix in one loop instead, with the same samples. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;
     /** Does nothing. */
@@ -75,6 +81,8 @@ public:
     QELRevazezaderParallelEQClarityEngine clarity;
 
 private:
+    void processPlainPair (const float* const* in, float* const* out, int numSamples) noexcept;
+
     juce::AudioBuffer<float> focusCopy, clarityCopy;
 };
 } // namespace juce

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dsp/base/QELProcessorBase.h"
+#include "dsp/filters/StereoBiquad.h"
 
 namespace juce
 {
 /** Two JUCE IIR filters (left, right) whose coefficient objects the owner installs; passes the signal
-    unchanged until then. One or two channels. */
+    unchanged until then. One or two channels. A second-order design, the usual case, runs as a StereoBiquad
+    (both channels in one loop, the same samples); any other order runs through the JUCE filters. */
 class QELStereoFilterProcessor : public QELProcessorBase
 {
 public:
@@ -24,9 +26,19 @@ public:
                       int numOutputChannels) override;
     using QELProcessorBase::processImpl;
 
-    /** Installs one coefficient object in both filters (call while no block is processed). */
+    /** Installs one coefficient object in both filters (call while no block is processed). A design of
+        another order than the last clears the state, as the JUCE filter does. */
     void setCoefficients (juce::dsp::IIR::Coefficients<float>::Ptr coefficients);
 
+    /** The filters for designs of an order other than 2. */
     juce::dsp::IIR::Filter<float> filters[2];
+    /** The filter pair for second-order designs. */
+    QEL::StereoBiquad biquad;
+
+private:
+    void clearState();
+
+    bool secondOrder = false;
+    size_t order = 1;
 };
 } // namespace juce

@@ -105,8 +105,8 @@ public:
     float low = 0.0f;
 };
 
-/** Two filters of one kind, left and right. */
-template <typename FilterType> class DualFilter : public DualFilterBase
+/** Two filters of one kind, left and right; final, so a call through the concrete type is direct. */
+template <typename FilterType> class DualFilter final : public DualFilterBase
 {
 public:
     void Reset() override

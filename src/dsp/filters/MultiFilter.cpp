@@ -21,14 +21,8 @@ void MultiFilter::setFilterType (int kind) noexcept
     fade = 0.0f;
 }
 
-void MultiFilter::Process (float sampleTime, float& left, float& right, float cutoff, bool highPass) noexcept
+void MultiFilter::processFading (float sampleTime, float& left, float& right, float cutoff, bool highPass) noexcept
 {
-    if (! fading)
-    {
-        filters[(size_t) current]->Process (sampleTime, left, right, cutoff, left, right, highPass);
-        return;
-    }
-
     fade += sampleTime * 100.0f;
 
     if (fade >= 1.0f)
@@ -37,13 +31,13 @@ void MultiFilter::Process (float sampleTime, float& left, float& right, float cu
         fade = 1.0f;
         fading = false;
         filters[(size_t) previous]->Reset();
-        filters[(size_t) current]->Process (sampleTime, left, right, cutoff, left, right, highPass);
+        processKind (current, sampleTime, left, right, cutoff, left, right, highPass);
         return;
     }
 
     float previousLeft = 0.0f, previousRight = 0.0f, currentLeft = 0.0f, currentRight = 0.0f;
-    filters[(size_t) previous]->Process (sampleTime, left, right, cutoff, previousLeft, previousRight, highPass);
-    filters[(size_t) current]->Process (sampleTime, left, right, cutoff, currentLeft, currentRight, highPass);
+    processKind (previous, sampleTime, left, right, cutoff, previousLeft, previousRight, highPass);
+    processKind (current, sampleTime, left, right, cutoff, currentLeft, currentRight, highPass);
 
     const double previousWeight = 1.0 - (double) fade;
     left = (float) ((double) previousLeft * previousWeight + (double) (currentLeft * fade));

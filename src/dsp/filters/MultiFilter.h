@@ -26,7 +26,14 @@ public:
     MultiFilter();
 
     /** Filters one stereo sample in place; sampleTime is 1 / sample rate. */
-    void Process (float sampleTime, float& left, float& right, float cutoff, bool highPass) noexcept;
+    void Process (float sampleTime, float& left, float& right, float cutoff, bool highPass) noexcept
+    {
+        if (fading)
+            processFading (sampleTime, left, right, cutoff, highPass);
+        else
+            processKind (current, sampleTime, left, right, cutoff, left, right, highPass);
+    }
+
     /** Selects a kind (0 to 3) and starts a crossfade when it differs from the current one; other values
         are ignored. */
     void setFilterType (int kind) noexcept;
@@ -41,5 +48,35 @@ public:
     bool fading = false;
     /** Weight of the current filter during a crossfade. */
     float fade = 1.0f;
+
+private:
+    /** One step of a crossfade; when it ends, the old filter is cleared. */
+    void processFading (float sampleTime, float& left, float& right, float cutoff, bool highPass) noexcept;
+
+    /** Runs the filter of a kind through its own type, so the call is direct and inlined. */
+    void processKind (int kind, float sampleTime, float inLeft, float inRight, float cutoff, float& outLeft,
+                      float& outRight, bool highPass) noexcept
+    {
+        auto& filter = *filters[(size_t) kind];
+        switch (kind)
+        {
+            case onePole:
+                static_cast<DualFilter<OnePoleFilter>&> (filter).Process (sampleTime, inLeft, inRight, cutoff, outLeft,
+                                                                          outRight, highPass);
+                break;
+            case twoPole:
+                static_cast<DualFilter<TwoPoleFilter>&> (filter).Process (sampleTime, inLeft, inRight, cutoff, outLeft,
+                                                                          outRight, highPass);
+                break;
+            case fourPole:
+                static_cast<DualFilter<FourPoleFilter>&> (filter).Process (sampleTime, inLeft, inRight, cutoff, outLeft,
+                                                                           outRight, highPass);
+                break;
+            default:
+                static_cast<DualFilter<StateVariableFilter>&> (filter).Process (sampleTime, inLeft, inRight, cutoff,
+                                                                                outLeft, outRight, highPass);
+                break;
+        }
+    }
 };
 } // namespace juce

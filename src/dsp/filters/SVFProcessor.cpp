@@ -25,15 +25,7 @@ void SVFProcessor<SampleType>::processImpl (const float* const*, float* const* o
                                             int numOutputChannels)
 {
     const int channels = std::min ({ numOutputChannels, 2, filter.getNumChannels() });
-
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        float* samples = out[channel];
-
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = (float) filter.processSample (channel, (SampleType) samples[i]);
-    }
-
+    filter.processBlock (out, channels, numSamples);
     filter.snapToZero();
 }
 

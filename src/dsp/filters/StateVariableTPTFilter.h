@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace QEL
@@ -83,6 +84,19 @@ public:
         }
     }
 
+    /** Filters the first one or two channels in place: processSample's step for each sample, with the states
+        held in locals and, for two channels, both channels stepped side by side in one loop. */
+    void processBlock (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        switch (filterType)
+        {
+            case Type::bandpass: runBlock<Type::bandpass> (channels, numChannels, numSamples); break;
+            case Type::highpass: runBlock<Type::highpass> (channels, numChannels, numSamples); break;
+            case Type::lowpass:
+            default: runBlock<Type::lowpass> (channels, numChannels, numSamples); break;
+        }
+    }
+
     /** Number of channels with a state pair. */
     int getNumChannels() const noexcept { return (int) s1.size(); }
 
@@ -90,6 +104,64 @@ public:
     std::vector<SampleType> s1 = std::vector<SampleType> (2), s2 = std::vector<SampleType> (2);
 
 private:
+    /** One step of processSample with the coefficients passed in (gR2 = g + R2) and the chosen output. */
+    template <Type output>
+    static SampleType step (SampleType x, SampleType& ls1, SampleType& ls2, SampleType gain, SampleType gR2,
+                            SampleType norm) noexcept
+    {
+        const auto yHP = norm * (x - ls1 * gR2 - ls2);
+        const auto yBP = yHP * gain + ls1;
+        ls1 = yHP * gain + yBP;
+        const auto yLP = yBP * gain + ls2;
+        ls2 = yBP * gain + yLP;
+
+        if constexpr (output == Type::bandpass)
+            return yBP;
+        else if constexpr (output == Type::highpass)
+            return yHP;
+        else
+            return yLP;
+    }
+
+    template <Type output> void runBlock (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        const SampleType gain = g, gR2 = g + R2, norm = h;
+
+        if (numChannels >= 2 && channels[0] != channels[1])
+        {
+            float* left = channels[0];
+            float* right = channels[1];
+            SampleType l1 = s1[0], l2 = s2[0], r1 = s1[1], r2 = s2[1];
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto xl = (SampleType) left[i];
+                const auto xr = (SampleType) right[i];
+                left[i] = (float) step<output> (xl, l1, l2, gain, gR2, norm);
+                right[i] = (float) step<output> (xr, r1, r2, gain, gR2, norm);
+            }
+
+            s1[0] = l1, s2[0] = l2, s1[1] = r1, s2[1] = r2;
+        }
+        else
+        {
+            for (int channel = 0; channel < std::min (numChannels, 2); ++channel)
+                runChannel<output> (channels[channel], s1[(size_t) channel], s2[(size_t) channel], numSamples);
+        }
+    }
+
+    template <Type output>
+    void runChannel (float* samples, SampleType& state1, SampleType& state2, int numSamples) noexcept
+    {
+        const SampleType gain = g, gR2 = g + R2, norm = h;
+        SampleType l1 = state1, l2 = state2;
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = (float) step<output> ((SampleType) samples[i], l1, l2, gain, gR2, norm);
+
+        state1 = l1, state2 = l2;
+    }
+
     void update() noexcept
     {
         g = (SampleType) std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate);

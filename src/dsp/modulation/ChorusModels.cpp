@@ -1,5 +1,6 @@
 #include "dsp/modulation/ChorusModels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QEL
@@ -28,13 +29,17 @@ namespace
         return std::fmod (x, length);
     }
 
-    /** One voice's read at write position w: its LFO is phi plus its phase offset, its delay sweeps from
-        baseDelay to baseDelay + depth. */
-    [[gnu::always_inline]] inline float voiceRead (const ChorusVoices& voices, int historyChannel, int w, float phi,
-                                                   float offset, float baseDelay, float depth, double sampleRate,
+    /** Where a voice's LFO stands when the chorus's LFO is at phi: from 0 (its shortest delay) to 1. */
+    [[gnu::always_inline]] inline float voiceSweep (float phi, float offset) noexcept
+    {
+        return std::sin (juce::MathConstants<float>::twoPi * wrapPhase (phi + offset)) * 0.5f + 0.5f;
+    }
+
+    /** A voice's read at write position w with its LFO at sweep s: its delay is baseDelay + depth s. */
+    [[gnu::always_inline]] inline float sweptRead (const ChorusVoices& voices, int historyChannel, int w, float s,
+                                                   float baseDelay, float depth, double sampleRate,
                                                    double length) noexcept
     {
-        const float s = std::sin (juce::MathConstants<float>::twoPi * wrapPhase (phi + offset)) * 0.5f + 0.5f;
         const double d = (double) (baseDelay + depth * s) * sampleRate;
         double p = wrapPosition ((double) w - d + length, length);
 
@@ -42,6 +47,15 @@ namespace
             p += length;
 
         return voices.read (historyChannel, p);
+    }
+
+    /** One voice's read at write position w: its LFO is phi plus its phase offset, its delay sweeps from
+        baseDelay to baseDelay + depth. */
+    [[gnu::always_inline]] inline float voiceRead (const ChorusVoices& voices, int historyChannel, int w, float phi,
+                                                   float offset, float baseDelay, float depth, double sampleRate,
+                                                   double length) noexcept
+    {
+        return sweptRead (voices, historyChannel, w, voiceSweep (phi, offset), baseDelay, depth, sampleRate, length);
     }
 
     /** Voice k's share of a channel: 1 without spread, else its place from left (channel 0) to right. */
@@ -57,6 +71,7 @@ namespace
     struct Tap
     {
         float offset, gain;
+        int voice;
     };
 
     /** The most taps a block looks up from a table; more voices are summed by ChorusVoices::tapSum. */
@@ -80,7 +95,7 @@ namespace
             if (g == 0.0f)
                 continue;
 
-            taps[count++] = { (float) k / (float) (numVoices - 1), g * voiceGain };
+            taps[count++] = { (float) k / (float) (numVoices - 1), g * voiceGain, k };
         }
 
         return count;
@@ -104,16 +119,73 @@ void ChorusLowPass::design (double cutoffHz, double sampleRate) noexcept
     ready = true;
 }
 
+namespace
+{
+    // Zero for an output within +-1e-8 (and for NaN), as a select: the sign of an audio signal is random,
+    // so a branch here would be mispredicted on about every other sample.
+    [[gnu::always_inline]] inline float flushTiny (float y) noexcept
+    {
+        return std::abs (y) > 1.0e-8f ? y : 0.0f;
+    }
+} // namespace
+
 float ChorusLowPass::process (float v) noexcept
 {
-    float y = b0 * v + s1;
-
-    if (! (y < -1.0e-8f || y > 1.0e-8f))
-        y = 0.0f;
-
+    const float y = flushTiny (b0 * v + s1);
     s1 = b1 * v - a1 * y + s2;
     s2 = b2 * v - a2 * y;
     return y;
+}
+
+namespace
+{
+    /** The filter's coefficients and states in locals: a loop over them has the recursion as its only chain. */
+    struct LowPassState
+    {
+        explicit LowPassState (const ChorusLowPass& f) noexcept
+            : c0 (f.b0), c1 (f.b1), c2 (f.b2), d1 (f.a1), d2 (f.a2), z1 (f.s1), z2 (f.s2)
+        {
+        }
+
+        [[gnu::always_inline]] float step (float v) noexcept
+        {
+            const float y = flushTiny (c0 * v + z1);
+            z1 = c1 * v - d1 * y + z2;
+            z2 = c2 * v - d2 * y;
+            return y;
+        }
+
+        void storeTo (ChorusLowPass& f) const noexcept
+        {
+            f.s1 = z1;
+            f.s2 = z2;
+        }
+
+        const float c0, c1, c2, d1, d2;
+        float z1, z2;
+    };
+} // namespace
+
+void ChorusLowPass::addFiltered (const float* in, float* inOut, int n, float wet) noexcept
+{
+    LowPassState f (*this);
+    for (int j = 0; j < n; ++j)
+        inOut[j] = f.step (in[j]) * wet + inOut[j];
+    f.storeTo (*this);
+}
+
+void ChorusLowPass::addFilteredPair (ChorusLowPass& first, const float* in0, float* inOut0, ChorusLowPass& second,
+                                     const float* in1, float* inOut1, int n, float wet) noexcept
+{
+    // Two independent recursions in one loop: their latencies overlap.
+    LowPassState f (first), g (second);
+    for (int j = 0; j < n; ++j)
+    {
+        inOut0[j] = f.step (in0[j]) * wet + inOut0[j];
+        inOut1[j] = g.step (in1[j]) * wet + inOut1[j];
+    }
+    f.storeTo (first);
+    g.storeTo (second);
 }
 
 //==============================================================================
@@ -208,52 +280,134 @@ void QELChorusModel1::reset()
 
 void QELChorusModel1::processImpl (float* const* channels, int numSamples, int, int numOutputChannels)
 {
-    const int voiceCount = numVoices.load();
-    const bool spread = stereoSpread.load();
-    const float base = baseDelay.load(), sweep = depth.load(), gain = voiceGain.load(), wet = wetGain.load();
-    const float phaseStep = (float) (rateHz.load() * voices.inverseRate);
+    BlockSettings block;
+    block.voiceCount = numVoices.load();
+    block.spread = stereoSpread.load();
+    block.base = baseDelay.load();
+    block.sweep = depth.load();
+    block.gain = voiceGain.load();
+    block.wet = wetGain.load();
+    block.phaseStep = (float) (rateHz.load() * voices.inverseRate);
+
+    // Left and right have histories of their own and go through the block side by side, run by run, sharing
+    // the voices' LFOs; a further channel shares the right history and so follows the right's whole block.
+    const int startW = voices.writeIndex;
+    const float startPhi = voices.lfoPhase;
+    processChannels (channels, 0, std::min (numOutputChannels, 2), numSamples, block);
+    const int endW = voices.writeIndex;
+    const float endPhi = voices.lfoPhase;
+
+    for (int c = 2; c < numOutputChannels; ++c)
+    {
+        voices.writeIndex = startW;
+        voices.lfoPhase = startPhi;
+        processChannels (channels, c, c + 1, numSamples, block);
+    }
+
+    voices.writeIndex = endW;
+    voices.lfoPhase = endPhi;
+}
+
+void QELChorusModel1::processChannels (float* const* channels, int first, int end, int numSamples,
+                                       const BlockSettings& block) noexcept
+{
+    if (first >= end)
+        return;
+
     const int length = voices.bufferLength;
+    const double historyLength = (double) length;
+    const float phaseStep = block.phaseStep;
+
+    // Each channel's taps are the same for the whole block: looked up once, summed as tapSum sums them.
+    QEL::Tap taps[2][QEL::maxTableTaps];
+    int tapCounts[2] = { 0, 0 };
+    bool voiceUsed[QEL::maxTableTaps] = {};
+    float voiceOffset[QEL::maxTableTaps] = {};
+    for (int c = first; c < end; ++c)
+    {
+        auto* channelTaps = taps[c - first];
+        tapCounts[c - first] = QEL::channelTaps (c, block.voiceCount, block.spread, block.gain, channelTaps);
+        for (int t = 0; t < tapCounts[c - first]; ++t)
+        {
+            voiceUsed[channelTaps[t].voice] = true;
+            voiceOffset[channelTaps[t].voice] = channelTaps[t].offset;
+        }
+    }
+
     int w = voices.writeIndex;
     float phi = voices.lfoPhase;
+    float sums[2][sumRun];
+    float sweeps[QEL::maxTableTaps][sumRun];
 
-    const double historyLength = (double) length;
-
-    for (int c = 0; c < numOutputChannels; ++c)
+    for (int start = 0; start < numSamples; start += sumRun)
     {
-        auto& lowPass = c == 0 ? lowPassL : lowPassR;
-        float* samples = channels[c];
-        w = voices.writeIndex;
-        phi = voices.lfoPhase;
+        const int count = std::min (sumRun, numSamples - start);
 
-        // The channel's taps are the same for the whole block: looked up once, summed as tapSum sums them.
-        QEL::Tap taps[QEL::maxTableTaps];
-        const int tapCount = QEL::channelTaps (c, voiceCount, spread, gain, taps);
-        const int historyChannel = std::min (c, 1);
-
-        for (int j = 0; j < numSamples; ++j)
+        // The voices' LFOs first, once for every channel that hears them: they do not depend on the history,
+        // and without the reads behind them the sine calls of neighbouring samples overlap.
+        for (int k = 0; k < QEL::maxTableTaps; ++k)
         {
-            const float x = samples[j];
-            float sum = 0.0f;
+            if (! voiceUsed[k])
+                continue;
 
-            if (tapCount < 0)
-                sum = voices.tapSum (c, w, phi, voiceCount, spread, base, sweep, gain, sampleRate);
+            float lfo = phi;
+            for (int j = 0; j < count; ++j)
+            {
+                sweeps[k][j] = QEL::voiceSweep (lfo, voiceOffset[k]);
+                lfo += phaseStep;
 
-            for (int t = 0; t < tapCount; ++t)
-                sum += taps[t].gain * QEL::voiceRead (voices, historyChannel, w, phi, taps[t].offset, base, sweep,
-                                                      sampleRate, historyLength);
-
-            const float y = lowPass.process (sum);
-            samples[j] = y * wet + x;
-            voices.write (c, w, x);
-
-            if (++w >= length)
-                w = 0;
-
-            phi += phaseStep;
-
-            if (phi >= 1.0f)
-                phi -= 1.0f;
+                if (lfo >= 1.0f)
+                    lfo -= 1.0f;
+            }
         }
+
+        // Then per channel the tap sums with the history writes in their order, and the low-pass recursion
+        // over them; every channel starts the run at the same write position and LFO phase.
+        int runW = w;
+        float runPhi = phi;
+        for (int c = first; c < end; ++c)
+        {
+            const auto* channelTaps = taps[c - first];
+            const int tapCount = tapCounts[c - first];
+            const int historyChannel = std::min (c, 1);
+            float* samples = channels[c] + start;
+            runW = w;
+            runPhi = phi;
+
+            for (int j = 0; j < count; ++j)
+            {
+                float sum = 0.0f;
+
+                if (tapCount < 0)
+                    sum = voices.tapSum (c, runW, runPhi, block.voiceCount, block.spread, block.base, block.sweep,
+                                         block.gain, sampleRate);
+
+                for (int t = 0; t < tapCount; ++t)
+                    sum += channelTaps[t].gain * QEL::sweptRead (voices, historyChannel, runW,
+                                                                 sweeps[channelTaps[t].voice][j], block.base,
+                                                                 block.sweep, sampleRate, historyLength);
+
+                sums[c - first][j] = sum;
+                voices.write (c, runW, samples[j]);
+
+                if (++runW >= length)
+                    runW = 0;
+
+                runPhi += phaseStep;
+
+                if (runPhi >= 1.0f)
+                    runPhi -= 1.0f;
+            }
+        }
+
+        if (end - first == 2)
+            QEL::ChorusLowPass::addFilteredPair (lowPassL, sums[0], channels[0] + start, lowPassR, sums[1],
+                                                 channels[1] + start, count, block.wet);
+        else
+            (first == 0 ? lowPassL : lowPassR).addFiltered (sums[0], channels[first] + start, count, block.wet);
+
+        w = runW;
+        phi = runPhi;
     }
 
     voices.writeIndex = w;

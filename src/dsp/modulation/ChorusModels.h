@@ -17,6 +17,11 @@ struct ChorusLowPass
     void design (double cutoffHz, double sampleRate) noexcept;
     /** Filters one value. */
     float process (float v) noexcept;
+    /** Filters n values of in and adds each result times wet to the same place of inOut. */
+    void addFiltered (const float* in, float* inOut, int n, float wet) noexcept;
+    /** addFiltered for two channels, each through its own filter, in one pass. */
+    static void addFilteredPair (ChorusLowPass& first, const float* in0, float* inOut0, ChorusLowPass& second,
+                                 const float* in1, float* inOut1, int n, float wet) noexcept;
     /** Zeroes the states. */
     void clear() noexcept { s1 = s2 = 0.0f; }
 
@@ -103,6 +108,23 @@ public:
     QEL::ChorusLowPass lowPassL;
     /** Low-pass of every other channel's tap sum. */
     QEL::ChorusLowPass lowPassR;
+
+private:
+    /** The controls as a block reads them once. */
+    struct BlockSettings
+    {
+        int voiceCount = 0;
+        bool spread = false;
+        float base = 0, sweep = 0, gain = 0, wet = 0, phaseStep = 0;
+    };
+
+    /** Runs channels first to end - 1 (whose histories differ) through the block, run by run, from the write
+        position and LFO phase the voices hold, and leaves them where the block ends. */
+    void processChannels (float* const* channels, int first, int end, int numSamples,
+                          const BlockSettings& block) noexcept;
+
+    /** Samples whose tap sums a block gathers before low-passing them. */
+    static constexpr int sumRun = 128;
 };
 } // namespace juce
 

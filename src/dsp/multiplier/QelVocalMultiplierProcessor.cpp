@@ -559,18 +559,16 @@ void QelVocalMultiplierProcessor::processDry (float* const* channels, int numSam
 
 void QelVocalMultiplierProcessor::processWidenedCopy (int numSamples, int numChannels)
 {
-    for (int c = 0; c < numChannels; ++c)
-        widened.copyFrom (c, 0, dry, c, 0, numSamples);
-
     // The copy is heard only while its gain is above 0 or heading away from it; at rest its filters
-    // wait, and start again from silence.
-    const bool audible = stereoCopyGain.getCurrentValue() != 0.0f || stereoCopyGain.getTargetValue() != 0.0f;
-
-    if (! audible)
+    // wait, and start again from silence, and the bus starts from silence instead.
+    if (! widenedCopyIsHeard())
     {
         widenedCopyRunning = false;
         return;
     }
+
+    for (int c = 0; c < numChannels; ++c)
+        widened.copyFrom (c, 0, dry, c, 0, numSamples);
 
     if (! widenedCopyRunning)
     {
@@ -590,12 +588,19 @@ void QelVocalMultiplierProcessor::processVoiceFeed (int numSamples, int numInput
 
     // The mono feed goes into the single voice's buffer; the voices shift from it.
     float* mono = voiceBuffers[maxVoices].getWritePointer (0);
-    juce::FloatVectorOperations::copy (mono, channels[0], numSamples);
 
     if (numInputChannels == 2)
     {
-        juce::FloatVectorOperations::add (mono, channels[1], numSamples);
-        juce::FloatVectorOperations::multiply (mono, 0.5f, numSamples);
+        const float* __restrict left = channels[0];
+        const float* __restrict right = channels[1];
+        float* __restrict sum = mono;
+
+        for (int t = 0; t < numSamples; ++t)
+            sum[t] = (left[t] + right[t]) * 0.5f;
+    }
+    else
+    {
+        juce::FloatVectorOperations::copy (mono, channels[0], numSamples);
     }
 
     fadeIn (voiceFeedFade, &mono, 1, numSamples);
@@ -618,10 +623,7 @@ void QelVocalMultiplierProcessor::processVoiceFeed (int numSamples, int numInput
         catchUpVoiceTaps (i);
         auto& shifter = voiceShifters[i];
         shifter.ratio = voiceRatio (i);
-        float* voice = voiceBuffers[i].getWritePointer (0);
-
-        for (int t = 0; t < numSamples; ++t)
-            voice[t] = shifter.processSample (0, mono[t]);
+        shifter.processBlock (0, mono, voiceBuffers[i].getWritePointer (0), numSamples);
     }
 
     if (voiceCount == 1)
@@ -697,11 +699,10 @@ void QelVocalMultiplierProcessor::processVoices (int numSamples, int numChannels
         addVoice (i, left, right, numSamples);
     }
 
-    for (int t = 0; t < numSamples; ++t)
-    {
-        const float key = voiceCompressor.getKeyLink (left[t], right[t]);
-        voiceCompressor.process (left[t], right[t], key);
-    }
+    // Both bus channels, linked and keyed by themselves, in one call (in mono the right one is heard by
+    // the key only).
+    float* const bus[] = { left, right };
+    voiceCompressor.process (bus, bus, numSamples, 2, 2);
 
     addSingleVoice (left, right, timingMoves, numSamples);
     advanceDrift (numSamples);
@@ -730,9 +731,22 @@ float* QelVocalMultiplierProcessor::delayTrack (size_t line) noexcept
     return delayTracks.data() + line * (size_t) scratchCapacity;
 }
 
+bool QelVocalMultiplierProcessor::widenedCopyIsHeard() const noexcept
+{
+    return stereoCopyGain.getCurrentValue() != 0.0f || stereoCopyGain.getTargetValue() != 0.0f;
+}
+
 // The bus starts from the widened copy (silent in mono on the right), each sum from +0 as a fresh sum does.
+// With the copy's gain resting at 0 every such sum is +0.
 void QelVocalMultiplierProcessor::startVoiceBus (float* left, float* right, int numSamples, int numChannels)
 {
+    if (! widenedCopyIsHeard())
+    {
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+        return;
+    }
+
     const float* copyLeft = widened.getReadPointer (0);
     const float* copyRight = widened.getReadPointer (numChannels > 1 ? 1 : 0);
 

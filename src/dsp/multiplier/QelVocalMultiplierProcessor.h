@@ -168,6 +168,7 @@ private:
     static void setDelayClamped (QEL::VoiceDelayLine& line, float& current, float samples);
     void recordTimingSteps (int numSamples);
     float* delayTrack (size_t line) noexcept;
+    bool widenedCopyIsHeard() const noexcept;
     void startVoiceBus (float* left, float* right, int numSamples, int numChannels);
     void delayVoice (size_t voice, bool timingMoves, int numSamples) noexcept;
     void addVoice (size_t voice, float* left, float* right, int numSamples) noexcept;

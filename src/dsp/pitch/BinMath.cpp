@@ -7,6 +7,14 @@
 #include <numbers>
 #include <utility>
 
+// Each loop is also built for AVX2 and picked at load time where the processor has it: the same
+// operations in the same order on four doubles instead of two (no fused multiply-add), so the same values.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define BINMATH_VECTOR_CLONES [[gnu::target_clones ("avx2", "default")]]
+#else
+#define BINMATH_VECTOR_CLONES
+#endif
+
 namespace stftpitchshift
 {
 namespace
@@ -83,21 +91,22 @@ namespace
     }
 } // namespace
 
-void BinMath::phases (const double* __restrict real, const double* __restrict imag, double* __restrict phase,
-                      std::size_t count) noexcept
+BINMATH_VECTOR_CLONES void BinMath::phases (const double* __restrict real, const double* __restrict imag,
+                                            double* __restrict phase, std::size_t count) noexcept
 {
     for (std::size_t k = 0; k < count; ++k)
         phase[k] = phaseOf (real[k], imag[k]);
 }
 
-void BinMath::lengths (const double* __restrict real, const double* __restrict imag, double* __restrict length,
-                       std::size_t count) noexcept
+BINMATH_VECTOR_CLONES void BinMath::lengths (const double* __restrict real, const double* __restrict imag,
+                                             double* __restrict length, std::size_t count) noexcept
 {
     for (std::size_t k = 0; k < count; ++k)
         length[k] = std::sqrt (real[k] * real[k] + imag[k] * imag[k]);
 }
 
-void BinMath::wrapPhases (const double* __restrict x, double* __restrict wrapped, std::size_t count) noexcept
+BINMATH_VECTOR_CLONES void BinMath::wrapPhases (const double* __restrict x, double* __restrict wrapped,
+                                                std::size_t count) noexcept
 {
     // The nearest multiple of 2 pi is taken off with 2 pi split in two parts, the larger one short enough
     // that its product with the multiple is exact; a multiple one off at a tie is put right after.

@@ -58,22 +58,37 @@ public:
     /** Shifts one sample of a channel and returns the output sample. */
     SampleType processSample (int channel, SampleType x) noexcept
     {
+        SampleType y;
+        processBlock (channel, &x, &y, 1);
+        return y;
+    }
+
+    /** Shifts a block of a channel as processSample would sample by sample. Stretches in which the
+        crossfade cannot be set and neither index wraps run in a loop of their own that skips those tests;
+        the rest steps sample by sample. in and out may be the same array. */
+    void processBlock (int channel, const SampleType* in, SampleType* out, int numSamples) noexcept
+    {
         const auto c = (std::size_t) channel;
-        auto* b = channelData[channel];
-        const int w = writeIndex[c];
-        const SampleType r = readPosition[c];
+        SampleType* const b = channelData[channel];
+        const Geometry shape = geometry();
+        Taps taps { writeIndex[c], readPosition[c], crossfade[c] };
 
-        b[w] = x;
-        b[w + length] = x;
+        for (int t = 0; t < numSamples;)
+        {
+            const int steady = steadyRun (taps, numSamples - t);
+            const int run = steady > 0 ? steady : std::min (numSamples - t, steppingRun);
 
-        const SampleType r2 = secondTap (r);
-        const int i1 = (int) r;
-        const int i2 = (int) r2;
-        const SampleType ya = b[i1] + (b[i1 + 1] - b[i1]) * (r - (SampleType) i1);
-        const SampleType yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
+            if (steady > 0)
+                shiftSteady (b, shape, ratio, taps, in + t, out + t, run);
+            else
+                shiftStepping (b, shape, ratio, taps, in + t, out + t, run);
 
-        const SampleType g = stepTaps (c);
-        return g * ya + (1 - g) * yb;
+            t += run;
+        }
+
+        writeIndex[c] = taps.w;
+        readPosition[c] = taps.r;
+        crossfade[c] = taps.g;
     }
 
     /** Moves the taps and their crossfade of a channel on by numSamples exactly as processSample would,
@@ -119,26 +134,146 @@ public:
     SampleType halfLength = 2048;
 
 private:
-    SampleType secondTap (SampleType r) const noexcept { return halfLength > r ? r + halfLength : r - halfLength; }
+    /** The buffer's sizes as values of their own: a block loop keeps them in registers, where the members
+        would be read again after every store into the buffer. */
+    struct Geometry
+    {
+        int length;
+        SampleType halfLength;
+        int crossfadeLength;
+
+        /** The second tap, half a buffer from the first. */
+        SampleType secondTap (SampleType r) const noexcept { return halfLength > r ? r + halfLength : r - halfLength; }
+
+        /** The crossfade for write position w and first tap r, given the last crossfade g. */
+        SampleType crossfadeAt (int w, SampleType r, SampleType g) const noexcept
+        {
+            const SampleType r2 = secondTap (r);
+            const int i1 = (int) r;
+            const int i2 = (int) r2;
+
+            if (w - i1 <= crossfadeLength && (SampleType) w - r >= 0)
+                g = ((SampleType) w - r) / (SampleType) crossfadeLength;
+            else if (w == i1)
+                g = 0;
+
+            if (w - i2 <= crossfadeLength && (SampleType) w - r2 >= 0)
+                g = 1 - ((SampleType) w - r2) / (SampleType) crossfadeLength;
+            else if (w == i2)
+                g = 1;
+
+            return g;
+        }
+    };
+
+    Geometry geometry() const noexcept { return { length, halfLength, crossfadeLength }; }
+
+    /** A channel's write index, first tap and crossfade, held in locals while a block runs. */
+    struct Taps
+    {
+        int w;
+        SampleType r;
+        SampleType g;
+    };
+
+    /** Samples stepped one by one before a steady run is looked for again. */
+    static constexpr int steppingRun = 32;
+    /** The shortest steady run worth its test. */
+    static constexpr int shortestSteadyRun = 8;
+    /** The longest steady run: the first tap's rounding over it stays below 1/8 sample at a 4096-sample
+        buffer, far inside the margin clearOfCrossfades keeps. */
+    static constexpr int longestSteadyRun = 1024;
+
+    /** The longest stretch of at most numSamples from taps on (halved until it fits) in which neither
+        index wraps and the crossfade is not set; 0 when none of shortestSteadyRun samples or more fits. */
+    int steadyRun (const Taps& taps, int numSamples) const noexcept
+    {
+        const auto step = (double) ratio, r0 = (double) taps.r;
+
+        if (! (step > 0.0 && r0 >= 0.0))
+            return 0;
+
+        // The first tap stays below length - 1 throughout, so no step can wrap it to 0.
+        const double room = std::min (((double) length - 1.0 - r0) / step, (double) longestSteadyRun);
+        int run = std::min ({ numSamples, length - 1 - taps.w, room > 0.0 ? (int) room : 0 });
+
+        for (; run >= shortestSteadyRun; run /= 2)
+            if (clearOfCrossfades ((double) taps.w - r0,
+                                   (double) (taps.w + run - 1) - (r0 + (double) (run - 1) * step)))
+                return run;
+
+        return 0;
+    }
+
+    /** numSamples steps known to set no crossfade and wrap no index: the crossfade holds. */
+    static void shiftSteady (SampleType* b, const Geometry& shape, SampleType step, Taps& taps, const SampleType* in,
+                             SampleType* out, int numSamples) noexcept
+    {
+        int w = taps.w;
+        SampleType r = taps.r;
+        const SampleType g = taps.g, h = 1 - g;
+
+        for (int t = 0; t < numSamples; ++t)
+        {
+            const SampleType x = in[t];
+            b[w] = x;
+            b[w + shape.length] = x;
+
+            const SampleType r2 = shape.secondTap (r);
+            const int i1 = (int) r;
+            const int i2 = (int) r2;
+            const SampleType ya = b[i1] + (b[i1 + 1] - b[i1]) * (r - (SampleType) i1);
+            const SampleType yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
+            out[t] = g * ya + h * yb;
+
+            ++w;
+            r = r + step;
+        }
+
+        taps.w = w;
+        taps.r = r;
+    }
+
+    /** numSamples steps with every test: the crossfade set where the taps pass the write index, the
+        indices wrapped at the buffer's end. */
+    static void shiftStepping (SampleType* b, const Geometry& shape, SampleType step, Taps& taps, const SampleType* in,
+                               SampleType* out, int numSamples) noexcept
+    {
+        int w = taps.w;
+        SampleType r = taps.r;
+        SampleType g = taps.g;
+
+        for (int t = 0; t < numSamples; ++t)
+        {
+            const SampleType x = in[t];
+            b[w] = x;
+            b[w + shape.length] = x;
+
+            const SampleType r2 = shape.secondTap (r);
+            const int i1 = (int) r;
+            const int i2 = (int) r2;
+            const SampleType ya = b[i1] + (b[i1 + 1] - b[i1]) * (r - (SampleType) i1);
+            const SampleType yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
+
+            g = shape.crossfadeAt (w, r, g);
+            out[t] = g * ya + (1 - g) * yb;
+
+            w = w + 1 >= shape.length ? 0 : w + 1;
+            const SampleType next = r + step;
+            r = (int) next >= shape.length ? SampleType (0) : next;
+        }
+
+        taps.w = w;
+        taps.r = r;
+        taps.g = g;
+    }
+
+    SampleType secondTap (SampleType r) const noexcept { return geometry().secondTap (r); }
 
     /** The crossfade for write position w and first tap r, given the last crossfade g. */
     SampleType crossfadeAt (int w, SampleType r, SampleType g) const noexcept
     {
-        const SampleType r2 = secondTap (r);
-        const int i1 = (int) r;
-        const int i2 = (int) r2;
-
-        if (w - i1 <= crossfadeLength && (SampleType) w - r >= 0)
-            g = ((SampleType) w - r) / (SampleType) crossfadeLength;
-        else if (w == i1)
-            g = 0;
-
-        if (w - i2 <= crossfadeLength && (SampleType) w - r2 >= 0)
-            g = 1 - ((SampleType) w - r2) / (SampleType) crossfadeLength;
-        else if (w == i2)
-            g = 1;
-
-        return g;
+        return geometry().crossfadeAt (w, r, g);
     }
 
     /** True when the crossfade is set afresh at write position w and first tap r (it does not keep its
@@ -227,20 +362,6 @@ private:
             if (hi > centre - 1.0 && lo <= centre + fade)
                 return false;
         return true;
-    }
-
-    /** The crossfade for the current taps, then the taps one sample on; returns the crossfade. */
-    SampleType stepTaps (std::size_t c) noexcept
-    {
-        const int w = writeIndex[c];
-        const SampleType r = readPosition[c];
-        const SampleType g = crossfadeAt (w, r, crossfade[c]);
-        crossfade[c] = g;
-
-        writeIndex[c] = w + 1 >= length ? 0 : w + 1;
-        const SampleType next = r + ratio;
-        readPosition[c] = (int) next >= length ? SampleType (0) : next;
-        return g;
     }
 };
 } // namespace QEL

@@ -9,6 +9,14 @@
 #include <type_traits>
 #include <utility>
 
+// The transforms, with their stages inlined into them, are also built for AVX2 and picked at load time:
+// the same operations in the same order on wider vectors (no fused multiply-add), so the same values.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define RFFT_VECTOR_CLONES [[gnu::target_clones ("avx2", "default"), gnu::flatten]]
+#else
+#define RFFT_VECTOR_CLONES
+#endif
+
 namespace stftpitchshift
 {
 namespace
@@ -71,6 +79,9 @@ template <typename T> CRFFT<T>::CRFFT (std::size_t size) : n (size), half (size 
 
     workReal.resize (std::max<std::size_t> (half, 1));
     workImag.resize (std::max<std::size_t> (half, 1));
+
+    inputReal.resize (half + 1);
+    inputImag.resize (half + 1);
 }
 
 template <typename T> void CRFFT<T>::transform (bool inverse)
@@ -120,19 +131,19 @@ template <typename T> void CRFFT<T>::stages (std::size_t firstSpan, bool inverse
 
         for (std::size_t start = 0; start < half; start += 2 * span)
             if (needed <= span)
-                butterflyGroupHead (re + start, im + start, stageTwiddleReal, stageTwiddleImag, sign, span, needed);
+                butterflyGroupHead (re + start, im + start, re + start + span, im + start + span, stageTwiddleReal,
+                                    stageTwiddleImag, sign, needed);
             else
-                butterflyGroup (re + start, im + start, stageTwiddleReal, stageTwiddleImag, sign, span);
+                butterflyGroup (re + start, im + start, re + start + span, im + start + span, stageTwiddleReal,
+                                stageTwiddleImag, sign, span);
     }
 }
 
 template <typename T>
-void CRFFT<T>::butterflyGroup (T* __restrict re, T* __restrict im, const T* __restrict twiddleRe,
-                               const T* __restrict twiddleIm, T sign, std::size_t span) noexcept
+void CRFFT<T>::butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
+                               const T* __restrict twiddleRe, const T* __restrict twiddleIm, T sign,
+                               std::size_t span) noexcept
 {
-    T* __restrict re2 = re + span;
-    T* __restrict im2 = im + span;
-
     for (std::size_t j = 0; j < span; ++j)
     {
         const T wr = twiddleRe[j];
@@ -190,12 +201,10 @@ template <typename T> void CRFFT<T>::firstQuadStages (T sign) noexcept
 }
 
 template <typename T>
-void CRFFT<T>::butterflyGroupHead (T* __restrict re, T* __restrict im, const T* __restrict twiddleRe,
-                                   const T* __restrict twiddleIm, T sign, std::size_t span, std::size_t count) noexcept
+void CRFFT<T>::butterflyGroupHead (T* __restrict re, T* __restrict im, const T* __restrict re2, const T* __restrict im2,
+                                   const T* __restrict twiddleRe, const T* __restrict twiddleIm, T sign,
+                                   std::size_t count) noexcept
 {
-    const T* __restrict re2 = re + span;
-    const T* __restrict im2 = im + span;
-
     for (std::size_t j = 0; j < count; ++j)
     {
         const T wr = twiddleRe[j];
@@ -207,7 +216,7 @@ void CRFFT<T>::butterflyGroupHead (T* __restrict re, T* __restrict im, const T* 
     }
 }
 
-template <typename T> void CRFFT<T>::fft (const T* frame, std::complex<T>* dft)
+template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::fft (const T* frame, std::complex<T>* dft)
 {
     if (half == 0)
     {
@@ -255,7 +264,26 @@ template <typename T> void CRFFT<T>::splitBin (std::size_t k, std::size_t i, std
     out[2 * k + 1] = ((zr * splitImag[k] + zi * splitReal[k]) + (mr * mirrorImag[k] + mi * mirrorReal[k])) * scale;
 }
 
-template <typename T> void CRFFT<T>::fftRealHead (const T* frame, T* real, std::size_t nonzero, std::size_t count)
+namespace
+{
+    /** The real parts of fft's bins [1, end) from the half-size transform (re, im) of half points; as
+        parameters the arrays are known to be apart, so the loop runs on whole vectors. */
+    template <typename T>
+    inline void splitRealParts (const T* __restrict re, const T* __restrict im, const T* __restrict ar,
+                                const T* __restrict ai, const T* __restrict br, const T* __restrict bi,
+                                T* __restrict real, std::size_t end, std::size_t half, T scale) noexcept
+    {
+        for (std::size_t k = 1; k < end; ++k)
+        {
+            const T zr = re[k], zi = im[k];
+            const T mr = re[half - k], mi = -im[half - k];
+            real[k] = ((zr * ar[k] - zi * ai[k]) + (mr * br[k] - mi * bi[k])) * scale;
+        }
+    }
+} // namespace
+
+template <typename T>
+RFFT_VECTOR_CLONES void CRFFT<T>::fftRealHead (const T* frame, T* real, std::size_t nonzero, std::size_t count)
 {
     if (half == 0)
     {
@@ -265,23 +293,24 @@ template <typename T> void CRFFT<T>::fftRealHead (const T* frame, T* real, std::
 
     loadSparse (frame, std::min (nonzero, n));
 
-    const T scale = T (1) / (T) half;
-    const T* __restrict re = workReal.data();
-    const T* __restrict im = workImag.data();
-    const T* __restrict ar = splitReal.data();
-    const T* __restrict ai = splitImag.data();
-    const T* __restrict br = mirrorReal.data();
-    const T* __restrict bi = mirrorImag.data();
-
     // The real part of fft's bins: bin 0 and bin N / 2 read z[0] twice, the others z[k] and z[N/2 - k].
-    for (std::size_t k = 0; k < std::min (count, half + 1); ++k)
+    const T scale = T (1) / (T) half;
+    const std::size_t end = std::min (count, half + 1);
+    const auto realBin = [this, scale] (std::size_t k, std::size_t i, std::size_t m)
     {
-        const std::size_t i = k % half;
-        const std::size_t m = (half - k) % half;
-        const T zr = re[i], zi = im[i];
-        const T mr = re[m], mi = -im[m];
-        real[k] = ((zr * ar[k] - zi * ai[k]) + (mr * br[k] - mi * bi[k])) * scale;
-    }
+        const T zr = workReal[i], zi = workImag[i];
+        const T mr = workReal[m], mi = -workImag[m];
+        return ((zr * splitReal[k] - zi * splitImag[k]) + (mr * mirrorReal[k] - mi * mirrorImag[k])) * scale;
+    };
+
+    if (end > 0)
+        real[0] = realBin (0, 0, 0);
+
+    splitRealParts (workReal.data(), workImag.data(), splitReal.data(), splitImag.data(), mirrorReal.data(),
+                    mirrorImag.data(), real, std::min (end, half), half, scale);
+
+    if (end > half)
+        real[half] = realBin (half, 0, 0);
 }
 
 /** The half-size transform of a frame that is 0 from index nonzero on, left in the workspace. Only the
@@ -310,7 +339,7 @@ template <typename T> void CRFFT<T>::loadSparse (const T* frame, std::size_t non
     stages (block, false, half);
 }
 
-template <typename T> void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
+template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
 {
     if (half == 0)
     {
@@ -328,7 +357,8 @@ template <typename T> void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
     }
 }
 
-template <typename T> void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame, std::size_t count)
+template <typename T>
+RFFT_VECTOR_CLONES void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame, std::size_t count)
 {
     if (half == 0)
     {
@@ -352,25 +382,40 @@ template <typename T> void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* fr
     }
 }
 
+namespace
+{
+    /** The products of splitInput over the bins taken apart into real and imaginary arrays of count + 1
+        values; as parameters the arrays are known to be apart, so the loop runs on whole vectors. */
+    template <typename T>
+    inline void splitInputParts (const T* __restrict xr, const T* __restrict xi, const T* __restrict ar,
+                                 const T* __restrict ai, const T* __restrict br, const T* __restrict bi,
+                                 T* __restrict re, T* __restrict im, std::size_t count) noexcept
+    {
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const T mr = xr[count - k], mi = -xi[count - k];
+            const T car = ar[k], cai = -ai[k], cbr = br[k], cbi = -bi[k];
+            re[k] = (xr[k] * car - xi[k] * cai) + (mr * cbr - mi * cbi);
+            im[k] = (xr[k] * cai + xi[k] * car) + (mr * cbi + mi * cbr);
+        }
+    }
+} // namespace
+
 template <typename T> void CRFFT<T>::splitInput (const std::complex<T>* dft) noexcept
 {
     // z[k] = dft[k] conj (a) + conj (dft[N/2 - k]) conj (b), the products written out as in fft.
     const T* in = reinterpret_cast<const T*> (dft);
-    const T* __restrict ar = splitReal.data();
-    const T* __restrict ai = splitImag.data();
-    const T* __restrict br = mirrorReal.data();
-    const T* __restrict bi = mirrorImag.data();
-    T* __restrict re = workReal.data();
-    T* __restrict im = workImag.data();
+    T* __restrict xr = inputReal.data();
+    T* __restrict xi = inputImag.data();
 
-    for (std::size_t k = 0; k < half; ++k)
+    for (std::size_t k = 0; k <= half; ++k)
     {
-        const T xr = in[2 * k], xi = in[2 * k + 1];
-        const T mr = in[2 * (half - k)], mi = -in[2 * (half - k) + 1];
-        const T car = ar[k], cai = -ai[k], cbr = br[k], cbi = -bi[k];
-        re[k] = (xr * car - xi * cai) + (mr * cbr - mi * cbi);
-        im[k] = (xr * cai + xi * car) + (mr * cbi + mi * cbr);
+        xr[k] = in[2 * k];
+        xi[k] = in[2 * k + 1];
     }
+
+    splitInputParts (xr, xi, splitReal.data(), splitImag.data(), mirrorReal.data(), mirrorImag.data(), workReal.data(),
+                     workImag.data(), half);
 }
 
 template class CRFFT<float>;

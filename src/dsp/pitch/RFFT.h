@@ -71,11 +71,12 @@ private:
     void loadSparse (const T* frame, std::size_t nonzero) noexcept;
     void splitInput (const std::complex<T>* dft) noexcept;
     void splitBin (std::size_t k, std::size_t i, std::size_t m, T scale, T* out) noexcept;
-    static void butterflyGroup (T* __restrict re, T* __restrict im, const T* __restrict twiddleRe,
-                                const T* __restrict twiddleIm, T sign, std::size_t span) noexcept;
-    static void butterflyGroupHead (T* __restrict re, T* __restrict im, const T* __restrict twiddleRe,
-                                    const T* __restrict twiddleIm, T sign, std::size_t span,
-                                    std::size_t count) noexcept;
+    static void butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
+                                const T* __restrict twiddleRe, const T* __restrict twiddleIm, T sign,
+                                std::size_t span) noexcept;
+    static void butterflyGroupHead (T* __restrict re, T* __restrict im, const T* __restrict re2,
+                                    const T* __restrict im2, const T* __restrict twiddleRe,
+                                    const T* __restrict twiddleIm, T sign, std::size_t count) noexcept;
 
     std::size_t n = 0;
     std::size_t half = 0;
@@ -86,6 +87,7 @@ private:
     std::vector<T> splitReal, splitImag, mirrorReal, mirrorImag;
     std::vector<std::size_t> bitReversal;
     std::vector<T> workReal, workImag;
+    std::vector<T> inputReal, inputImag; // the inverse's bins, part by part
 };
 
 /** The real transform with one plan cache per precision, keyed by frame size. Plans are built on the

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstddef>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -178,9 +179,25 @@ private:
         T* re = workReal.data();
         T* im = workImag.data();
 
-        for (std::size_t span = 4; span < n / 2; span <<= 1)
-            for (std::size_t start = 0; start < n; start += 2 * span)
-                butterflyGroup (re + start, im + start, twiddleReal + span - 1, twiddleImag + span - 1, span);
+        // The spans of 4 and 8 are known while compiling: their groups become straight vector code without
+        // a run-time loop or overlap check per group.
+        stage (re, im, twiddleReal, twiddleImag, std::integral_constant<std::size_t, 4>());
+        stage (re, im, twiddleReal, twiddleImag, std::integral_constant<std::size_t, 8>());
+
+        for (std::size_t span = 16; span < n / 2; span <<= 1)
+            stage (re, im, twiddleReal, twiddleImag, span);
+    }
+
+    /** Every group of one stage of span butterflies (a std::size_t, or a compile-time constant). */
+    template <typename Span>
+    void stage (T* re, T* im, const T* twiddleReal, const T* twiddleImag, Span span) const noexcept
+    {
+        if (span >= n / 2)
+            return;
+
+        for (std::size_t start = 0; start < n; start += 2 * span)
+            butterflyGroup (re + start, im + start, re + start + span, im + start + span, twiddleReal + span - 1,
+                            twiddleImag + span - 1, span);
     }
 
     /** The forward transform of the windowed input into the frame's bins. Bit reversal, windowing and the
@@ -299,12 +316,12 @@ private:
         im[3] = i3;
     }
 
-    /** The span butterflies between re/im [0, span) and [span, 2 span). */
-    static void butterflyGroup (T* __restrict re, T* __restrict im, const T* __restrict wr, const T* __restrict wi,
-                                std::size_t span) noexcept
+    /** The span butterflies between re/im [0, span) and re2/im2 [0, span), the group's second half; the four
+        ranges are apart, which lets the loop run without an overlap check. */
+    template <typename Span>
+    static void butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
+                                const T* __restrict wr, const T* __restrict wi, Span span) noexcept
     {
-        T* __restrict re2 = re + span;
-        T* __restrict im2 = im + span;
 
         for (std::size_t j = 0; j < span; ++j)
         {

@@ -1,5 +1,14 @@
 #include "dsp/pitch/StftPitchShift.h"
 
+// The streaming loop, with the transforms and the per-frame bin work inlined into it, is also built for
+// AVX2 and picked at load time: the same operations in the same order on wider vectors (no fused
+// multiply-add), so the same samples.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define STFT_VECTOR_CLONES [[gnu::target_clones ("avx2", "default"), gnu::flatten]]
+#else
+#define STFT_VECTOR_CLONES
+#endif
+
 namespace stftpitchshift
 {
 StftPitchShift::StftPitchShift (std::size_t, std::size_t, double samplerate, bool)
@@ -10,8 +19,8 @@ StftPitchShift::StftPitchShift (std::size_t, std::size_t, double samplerate, boo
     fft->prepare (fixedFramesize);
 }
 
-void StftPitchShift::shiftpitch (std::size_t size, const float* input, float* output,
-                                 const std::vector<double>& factors, double quefrency, double)
+STFT_VECTOR_CLONES void StftPitchShift::shiftpitch (std::size_t size, const float* input, float* output,
+                                                    const std::vector<double>& factors, double quefrency, double)
 {
     core->factors (factors);
     core->quefrency (quefrency);

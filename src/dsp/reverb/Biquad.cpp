@@ -77,28 +77,67 @@ void Biquad::Update() noexcept
     a2 = na2 / na0;
 }
 
+namespace
+{
+    // A biquad's coefficients and state in locals over a block: the same recursion as sample by sample.
+    struct BiquadRun
+    {
+        explicit BiquadRun (const Biquad& f) noexcept
+            : b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2), s1 (f.x1), s2 (f.x2), r1 (f.y1), r2 (f.y2)
+        {
+        }
+
+        [[gnu::always_inline]] double step (double x) noexcept
+        {
+            const double y = b0 * x + b1 * s1 + b2 * s2 - a1 * r1 - a2 * r2;
+            s2 = s1;
+            s1 = x;
+            r2 = r1;
+            r1 = y;
+            return y;
+        }
+
+        void storeTo (Biquad& f) const noexcept
+        {
+            f.x1 = s1;
+            f.x2 = s2;
+            f.y1 = r1;
+            f.y2 = r2;
+            f.Output = r1;
+        }
+
+        const double b0, b1, b2, a1, a2;
+        double s1, s2, r1, r2;
+    };
+} // namespace
+
 void Biquad::Process (const double* input, double* output, int n) noexcept
 {
     if (n <= 0)
         return;
 
-    // The state stays in registers over the block: the same recursion as sample by sample.
-    double s1 = x1, s2 = x2, r1 = y1, r2 = y2;
+    BiquadRun f (*this);
+    for (int i = 0; i < n; ++i)
+        output[i] = f.step (input[i]);
+    f.storeTo (*this);
+}
+
+void Biquad::ProcessPair (Biquad& first, const double* in0, double* out0, Biquad& second, const double* in1,
+                          double* out1, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    // Two independent recursions in one loop: their latencies overlap.
+    BiquadRun f (first), g (second);
     for (int i = 0; i < n; ++i)
     {
-        const double x = input[i];
-        const double y = b0 * x + b1 * s1 + b2 * s2 - a1 * r1 - a2 * r2;
-        s2 = s1;
-        s1 = x;
-        r2 = r1;
-        r1 = y;
-        output[i] = y;
+        const double x = in0[i], y = in1[i];
+        out0[i] = f.step (x);
+        out1[i] = g.step (y);
     }
-    x1 = s1;
-    x2 = s2;
-    y1 = r1;
-    y2 = r2;
-    Output = r1;
+    f.storeTo (first);
+    g.storeTo (second);
 }
 
 void Biquad::ClearBuffers() noexcept

@@ -42,6 +42,9 @@ public:
     }
     /** Processes n samples from input into output (they may be the same array). */
     void Process (const double* input, double* output, int n) noexcept;
+    /** Process for two filters over their own blocks in one pass (each output may be its input). */
+    static void ProcessPair (Biquad& first, const double* in0, double* out0, Biquad& second, const double* in1,
+                             double* out1, int n) noexcept;
     /** Zeroes the filter state. */
     void ClearBuffers() noexcept;
     /** The current normalised coefficients. */

@@ -131,7 +131,7 @@ void DelayLine::SetFilterCoefficients (const FilterCoefficients& c) noexcept
     cutoffB = c.cutoffB;
 }
 
-void DelayLine::Process (const double* input, int n) noexcept
+void DelayLine::runUntilCutoff (const double* input, int n) noexcept
 {
     if (clearDiffuserRequest.exchange (false))
         diffuser.ClearBuffers();
@@ -179,6 +179,11 @@ void DelayLine::Process (const double* input, int n) noexcept
         }
     }
 
+    runShelves (result, n);
+}
+
+void DelayLine::runShelves (const double* result, int n) noexcept
+{
     // The feedback filters each read the stage before them, so the first one that runs reads the line's
     // result and writes the output buffer, the others work in place.
     double* filtered = outputBuffer.data();
@@ -193,17 +198,65 @@ void DelayLine::Process (const double* input, int n) noexcept
         highShelfRunning.Process (source, filtered, n);
         source = filtered;
     }
-    if (cutoffEnabled.load (std::memory_order_relaxed))
+    preCutoff = source;
+}
+
+void DelayLine::Process (const double* input, int n) noexcept
+{
+    DelayLine* self[] = { this };
+    ProcessLines (self, 1, input, n);
+}
+
+void DelayLine::ProcessLines (DelayLine* const* lines, int count, const double* input, int n) noexcept
+{
+    for (int first = 0; first < count; first += maxLines)
+        processGroup (lines + first, std::min (count - first, maxLines), input, n);
+}
+
+void DelayLine::processGroup (DelayLine* const* lines, int count, const double* input, int n) noexcept
+{
+    for (int l = 0; l < count; ++l)
+        lines[l]->runUntilCutoff (input, n);
+
+    // The cut-off recursions of the lines are independent: run side by side, their latencies overlap.
+    DelayLine* filteredLines[maxLines];
+    const double* sources[maxLines];
+    double* outputs[maxLines];
+    double states[maxLines], a[maxLines], b[maxLines];
+    int filtering = 0;
+    for (int l = 0; l < count; ++l)
     {
-        double state = cutoffState;
-        const double a = cutoffA, b = cutoffB;
-        for (int i = 0; i < n; ++i)
-            filtered[i] = OnePoleLowPass::Process (source[i], state, a, b);
-        cutoffState = state;
-        source = filtered;
+        DelayLine& line = *lines[l];
+        if (! line.cutoffEnabled.load (std::memory_order_relaxed))
+            continue;
+        filteredLines[filtering] = &line;
+        sources[filtering] = line.preCutoff;
+        outputs[filtering] = line.outputBuffer.data();
+        states[filtering] = line.cutoffState;
+        a[filtering] = line.cutoffA;
+        b[filtering] = line.cutoffB;
+        ++filtering;
     }
-    if (source != filtered)
-        std::copy (source, source + n, filtered);
+
+    for (int i = 0; i < n; ++i)
+        for (int f = 0; f < filtering; ++f)
+            outputs[f][i] = OnePoleLowPass::Process (sources[f][i], states[f], a[f], b[f]);
+
+    for (int f = 0; f < filtering; ++f)
+    {
+        filteredLines[f]->cutoffState = states[f];
+        filteredLines[f]->preCutoff = outputs[f];
+    }
+
+    for (int l = 0; l < count; ++l)
+        lines[l]->storeFeedback (n);
+}
+
+void DelayLine::storeFeedback (int n) noexcept
+{
+    double* filtered = outputBuffer.data();
+    if (preCutoff != filtered)
+        std::copy (preCutoff, preCutoff + n, filtered);
 
     feedbackDelay.pushBlock (filtered, n);
 }

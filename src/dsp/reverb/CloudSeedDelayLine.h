@@ -101,6 +101,8 @@ public:
     void SetSamplerate (int rate, int blockSize);
     /** Runs n samples of the early signal through the line (see tap for its contribution). */
     void Process (const double* input, int n) noexcept;
+    /** Runs n samples of the same early signal through count lines, as Process on each would. */
+    static void ProcessLines (DelayLine* const* lines, int count, const double* input, int n) noexcept;
     /** The line's contribution to the late sum for the last block. */
     const double* GetTap() const noexcept { return tap; }
     /** Lists the line itself and what its next `samples` samples read and write: the delay, the diffuser when it
@@ -147,6 +149,18 @@ public:
     std::atomic<bool> clearDiffuserRequest { false };
 
 private:
+    /** Lines whose cut-off filters one pass runs side by side. */
+    static constexpr int maxLines = 8;
+
+    /** ProcessLines for at most maxLines lines. */
+    static void processGroup (DelayLine* const* lines, int count, const double* input, int n) noexcept;
+    /** The line up to its feedback cut-off: feedback, delay, diffuser and shelves (see preCutoff). */
+    void runUntilCutoff (const double* input, int n) noexcept;
+    /** Runs the enabled shelves over the line's result and points preCutoff at what the cut-off reads. */
+    void runShelves (const double* result, int n) noexcept;
+    /** Puts the filtered block (preCutoff, copied to the output buffer if it is not there) into the feedback
+        store. */
+    void storeFeedback (int n) noexcept;
     void takeFeedback() noexcept;
 
     QEL::LinearRamp<double> feedbackRamp;
@@ -154,5 +168,7 @@ private:
     AudioLib::Biquad lowShelfRunning, highShelfRunning;
     double cutoffA = 0.0, cutoffB = 0.0, cutoffState = 0.0;
     const double* tap = nullptr;
+    /** The block the cut-off filter reads, or the filtered block once it has run. */
+    const double* preCutoff = nullptr;
 };
 } // namespace CloudSeed

@@ -61,7 +61,7 @@ ModulatedAllpass::ModulatedAllpass (std::uint32_t phaseSeed, int longestDelay)
 void ModulatedAllpass::Restart() noexcept
 {
     ClearBuffers();
-    index = bufferLength - 1;
+    index = 0;
     modPhase = startPhase;
     modAmount.setCurrentAndTargetValue (preparedModAmount);
     lastTarget = std::numeric_limits<float>::quiet_NaN();
@@ -108,9 +108,10 @@ template <bool interpolate> void ModulatedAllpass::processSegments (const double
     // Between two modulation updates the read positions move in step with the write position, so the
     // block runs in segments that end where the next update is due.
     double* out = output.data();
-    // (A store shorter than two segments and one sample always takes the general path.)
-    if (samplesProcessed >= updateInterval && n % updateInterval == 0 && index + n <= bufferLength &&
-        bufferLength > 2 * updateInterval)
+    // A block that starts at an update (due, or just made, as in a new stage) runs in whole segments. (A store
+    // shorter than two segments and one sample always takes the general path.)
+    const bool startsAtUpdate = samplesProcessed >= updateInterval || samplesProcessed == 0;
+    if (startsAtUpdate && n % updateInterval == 0 && index + n <= bufferLength && bufferLength > 2 * updateInterval)
     {
         runAligned<interpolate> (input, out, n, g);
         return;
@@ -138,7 +139,9 @@ void ModulatedAllpass::runAligned (const double* input, double* out, int n, doub
     double* store = delayBuffer.data();
     for (int i = 0; i < n; i += updateInterval)
     {
-        advanceModulation();
+        // An update just made (samplesProcessed 0) already holds for the first segment.
+        if (i > 0 || samplesProcessed != 0)
+            advanceModulation();
         int readA = index - delayA;
         if (readA < 0)
             readA += bufferLength;
@@ -265,7 +268,7 @@ void ModulatedAllpass::SetLongestDelay (int longestDelay)
 
     bufferLength = length;
     delayBuffer.assign ((std::size_t) bufferLength, 0.0);
-    index = bufferLength - 1;
+    index = 0;
     delayA = std::min (delayA, bufferLength - 2);
     delayB = delayA + 1;
 }

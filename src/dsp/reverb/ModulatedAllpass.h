@@ -60,7 +60,7 @@ public:
     std::vector<double> delayBuffer;
     std::vector<double> output;
     int bufferSize = 512;
-    int index = bufferLength - 1;
+    int index = 0;
     int samplesProcessed = 0;
     double modPhase = 0.0;
     int delayA = 0, delayB = 0;

@@ -422,8 +422,7 @@ void QELReverbProcessor::processChunk (const float* const* in, float* const* out
         }
     }
 
-    left.Process (inputL, numSamples);
-    right.Process (inputR, numSamples);
+    ReverbChannel::ProcessPair (left, inputL, right, inputR, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -436,8 +435,12 @@ void QELReverbProcessor::processChunk (const float* const* in, float* const* out
     // The compressor, the low-pass and the mix each depend on earlier stages only, so they run one after
     // the other over the block with the same per-sample arithmetic.
     compressWet (numSamples, numOutputChannels);
-    for (int k = 0; k < numOutputChannels; ++k)
-        wetLowPass[k].process (wetBuffers.getWritePointer (k), numSamples);
+    if (numOutputChannels == 2)
+        WetLowPass::processPair (wetLowPass[0], wetBuffers.getWritePointer (0), wetLowPass[1],
+                                 wetBuffers.getWritePointer (1), numSamples);
+    else
+        for (int k = 0; k < numOutputChannels; ++k)
+            wetLowPass[k].process (wetBuffers.getWritePointer (k), numSamples);
     mixBlock (in, out, numSamples, numInputChannels, numOutputChannels);
 }
 

@@ -380,12 +380,63 @@ void ReverbChannel::Process (const double* input, int n) noexcept
     if (n <= 0)
         return;
 
+    beginBlock();
+    filterInput (input, n, hiPassEnabled.load (std::memory_order_relaxed),
+                 lowPassEnabled.load (std::memory_order_relaxed));
+    runFromPreDelay (input, n);
+}
+
+void ReverbChannel::ProcessPair (ReverbChannel& left, const double* inputL, ReverbChannel& right, const double* inputR,
+                                 int n) noexcept
+{
+    const int nL = std::min (n, (int) left.outBuffer.size());
+    const bool highPassOn = left.hiPassEnabled.load (std::memory_order_relaxed);
+    const bool lowPassOn = left.lowPassEnabled.load (std::memory_order_relaxed);
+    if (nL <= 0 || nL != std::min (n, (int) right.outBuffer.size()) ||
+        highPassOn != right.hiPassEnabled.load (std::memory_order_relaxed) ||
+        lowPassOn != right.lowPassEnabled.load (std::memory_order_relaxed))
+    {
+        left.Process (inputL, n);
+        right.Process (inputR, n);
+        return;
+    }
+
+    // The channels share nothing, so their input filters (each a recursion) run side by side in one pass.
+    left.beginBlock();
+    right.beginBlock();
+    const double* filteredL = inputL;
+    const double* filteredR = inputR;
+    auto* tempL = left.tempBuffer.data();
+    auto* tempR = right.tempBuffer.data();
+    if (highPassOn)
+    {
+        AudioLib::Biquad::ProcessPair (left.highPassRunning, filteredL, tempL, right.highPassRunning, filteredR, tempR,
+                                       nL);
+        filteredL = tempL;
+        filteredR = tempR;
+    }
+    if (lowPassOn)
+    {
+        AudioLib::Biquad::ProcessPair (left.lowPassRunning, filteredL, tempL, right.lowPassRunning, filteredR, tempR,
+                                       nL);
+        filteredL = tempL;
+        filteredR = tempR;
+    }
+    left.gateInput (filteredL, nL);
+    right.gateInput (filteredR, nL);
+    left.runFromPreDelay (inputL, nL);
+    right.runFromPreDelay (inputR, nL);
+}
+
+void ReverbChannel::beginBlock() noexcept
+{
     takeFilters();
     if (clearDiffuserRequest.exchange (false))
         diffuser.ClearBuffers();
+}
 
-    const bool highPassOn = hiPassEnabled.load (std::memory_order_relaxed);
-    const bool lowPassOn = lowPassEnabled.load (std::memory_order_relaxed);
+void ReverbChannel::filterInput (const double* input, int n, bool highPassOn, bool lowPassOn) noexcept
+{
     auto* temp = tempBuffer.data();
 
     // Each input filter hears only the one before it, so they run one after the other over the block.
@@ -400,12 +451,22 @@ void ReverbChannel::Process (const double* input, int n) noexcept
         lowPassRunning.Process (filtered, temp, n);
         filtered = temp;
     }
+    gateInput (filtered, n);
+}
+
+void ReverbChannel::gateInput (const double* filtered, int n) noexcept
+{
+    auto* temp = tempBuffer.data();
     for (int i = 0; i < n; ++i)
     {
         const double x = filtered[i];
         temp[i] = x * x < 1e-9 ? 0.0 : x;
     }
+}
 
+void ReverbChannel::runFromPreDelay (const double* input, int n) noexcept
+{
+    auto* temp = tempBuffer.data();
     preDelay.Process (temp, n);
     multitap.Process (preDelay.GetOutput(), n);
 
@@ -421,8 +482,10 @@ void ReverbChannel::Process (const double* input, int n) noexcept
     const int count = lineCount.load (std::memory_order_relaxed);
     const int linesToRun = std::min (single ? 1 : count, numLines);
 
+    DelayLine* running[numLines];
     for (int l = 0; l < linesToRun; ++l)
-        lines[(std::size_t) l]->Process (temp, n);
+        running[l] = lines[(std::size_t) l].get();
+    DelayLine::ProcessLines (running, linesToRun, temp, n);
 
     if (linesToRun > 0)
     {

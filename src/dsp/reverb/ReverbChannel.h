@@ -50,6 +50,10 @@ public:
     void Restart() noexcept;
     /** Runs n samples (0..bufferSize); outBuffer then holds the output. */
     void Process (const double* input, int n) noexcept;
+    /** Runs the left and right channels over their own inputs as Process on each would, in one pass where
+        they allow it. */
+    static void ProcessPair (ReverbChannel& left, const double* inputL, ReverbChannel& right, const double* inputR,
+                             int n) noexcept;
     /** Lists what the next `samples` samples read and write: the pre-delay, the early taps, the diffuser when it is
         on, the lines that run, and the first blockSize samples of the block buffers. */
     void listWorkingSet (QEL::WorkingSet& set, int samples, int blockSize) const;
@@ -99,6 +103,14 @@ private:
         std::array<DelayLine::FilterCoefficients, numLines> lines;
     };
 
+    /** Takes new filter coefficients and settles a requested diffuser clear (start of a block). */
+    void beginBlock() noexcept;
+    /** Runs the enabled input filters over n samples of input and gates the result into tempBuffer. */
+    void filterInput (const double* input, int n, bool highPassOn, bool lowPassOn) noexcept;
+    /** Copies the filtered input to tempBuffer, with values whose square is below 1e-9 set to zero. */
+    void gateInput (const double* filtered, int n) noexcept;
+    /** The rest of a block from the gated input in tempBuffer: pre-delay, early part, lines and the output mix. */
+    void runFromPreDelay (const double* input, int n) noexcept;
     void applyLineKey (Parameter key, double value);
     void setPostDiffusionSeeds();
     void settleDepths() noexcept;

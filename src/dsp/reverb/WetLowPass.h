@@ -24,17 +24,42 @@ public:
     /** Filters n samples in place. */
     void process (float* samples, int n) noexcept
     {
+        // The state in locals: a store to samples could otherwise alias it and force a reload each sample.
+        float z0 = s0, z1 = s1;
+        for (int i = 0; i < n; ++i)
+            samples[i] = step (samples[i], z0, z1);
+        s0 = z0;
+        s1 = z1;
+    }
+
+    /** Filters n samples of two channels in place, each through its own filter; the two recursions are
+        independent, so running them side by side overlaps their latencies. */
+    static void processPair (WetLowPass& a, float* first, WetLowPass& b, float* second, int n) noexcept
+    {
+        float a0 = a.s0, a1 = a.s1, b0 = b.s0, b1 = b.s1;
         for (int i = 0; i < n; ++i)
         {
-            const float x = samples[i];
-            const float y = (c[0] * x) + s0;
-            s0 = (c[1] * x) - (c[3] * y) + s1;
-            s1 = (c[2] * x) - (c[4] * y);
-            samples[i] = y;
+            const float x = first[i], y = second[i];
+            first[i] = a.step (x, a0, a1);
+            second[i] = b.step (y, b0, b1);
         }
+        a.s0 = a0;
+        a.s1 = a1;
+        b.s0 = b0;
+        b.s1 = b1;
     }
 
 private:
+    /** One sample through the filter with the state z0, z1. */
+    [[gnu::always_inline]] float step (float x, float& z0, float& z1) const noexcept
+    {
+        const float k0 = c[0], k1 = c[1], k2 = c[2], k3 = c[3], k4 = c[4];
+        const float y = (k0 * x) + z0;
+        z0 = (k1 * x) - (k3 * y) + z1;
+        z1 = (k2 * x) - (k4 * y);
+        return y;
+    }
+
     float c[5] { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     float s0 = 0.0f, s1 = 0.0f;
 };

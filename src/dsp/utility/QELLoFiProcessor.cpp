@@ -8,8 +8,6 @@ namespace juce
 namespace
 {
     constexpr double butterworthQ = 0.70710678118654752440;
-    // Mode 1 ends 6 dB down: 10^-0.3.
-    const float modeOneGain = std::pow (10.0f, -0.3f);
 
     /** 10^(dB/20) in single precision, never below 10^-15 (JUCE 7's shelf and peak factories divide by it). */
     float gainFactor (float gainDb) noexcept
@@ -17,6 +15,8 @@ namespace
         return std::max (std::pow (10.0f, gainDb / 20.0f), 1.0e-15f);
     }
 } // namespace
+
+const float QELLoFiProcessor::modeOneGain = std::pow (10.0f, -0.3f);
 
 QELLoFiProcessor::QELLoFiProcessor()
 {
@@ -58,11 +58,6 @@ void QELLoFiProcessor::reset()
     QELProcessorBase::reset();
 }
 
-float QELLoFiProcessor::runStage (Stage stage, int channel, float x) noexcept
-{
-    return filters[(size_t) (2 * stage + channel)].processSingleSampleRaw (x);
-}
-
 void QELLoFiProcessor::processImpl (float* sample, int channel)
 {
     processImpl (*sample, channel);
@@ -75,18 +70,14 @@ void QELLoFiProcessor::processImpl (float& sample, int channel) noexcept
 
     switch (mode.load (std::memory_order_relaxed))
     {
-        case 0: sample = runStage (highPassStage, channel, runStage (lowPassStage, channel, sample)); break;
-        case 1:
-        {
-            float x = runStage (highPassStage, channel, runStage (lowPassStage, channel, sample));
-            x = runStage (lowShelfStage, channel,
-                          runStage (highPeakStage, channel, runStage (lowPeakStage, channel, x)));
-            sample = x * modeOneGain;
+        case 0:
+            sample = runStage (filters, highPassStage, channel, runStage (filters, lowPassStage, channel, sample));
             break;
-        }
+        case 1: sample = runBandWithPeaks (filters, channel, sample); break;
         case 2:
-            sample = runStage (highShelfStage, channel,
-                               runStage (highPassStage, channel, runStage (lowPassStage, channel, sample)));
+            sample = runStage (
+                filters, highShelfStage, channel,
+                runStage (filters, highPassStage, channel, runStage (filters, lowPassStage, channel, sample)));
             break;
         default: break;
     }

@@ -116,3 +116,67 @@ TEST (QELStereoFilterProcessor, PassesUntilCoefficientsAreInstalledAndKeepsState
     holder.processImpl (&afterReset, 0);
     EXPECT_EQ (afterReset, 0.0f);
 }
+
+TEST (ParallelEqualizer, StereoGivesTheSamplesOfJuceShelvesMixedAsDesigned)
+{
+    // Against juce::IIRFilter copies mixed as 0.33·clarity + (0.33·focus + 0.33·input), in blocks up to three
+    // times the prepared size (the shelves are snapped after each prepared-size piece), into silence.
+    const struct
+    {
+        int mode, presenceChoice, airChoice;
+        double clarityHz; // 0: the clarity copy passes unchanged
+    } cases[] = { { 0, 0, 0, 1200.0 }, { 0, 1, 0, 600.0 }, { 2, 0, 1, 18000.0 }, { 1, 0, 0, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        QELRevazezaderParallelEqualizerProcessor enhancer;
+        enhancer.focus.gain = 3.0f;
+        enhancer.clarity.gain = 0.25f;
+        enhancer.clarity.mode = c.mode;
+        enhancer.clarity.presenceChoice = c.presenceChoice;
+        enhancer.clarity.airChoice = c.airChoice;
+        prepare (enhancer);
+
+        juce::IIRFilter focus[2], clarity[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            focus[ch].setCoefficients (juce::IIRCoefficients::makeHighShelf (fs, 600.0, 0.5, 3.0f));
+            if (c.clarityHz > 0.0)
+                clarity[ch].setCoefficients (juce::IIRCoefficients::makeHighShelf (fs, c.clarityHz, 0.3, 0.25f));
+        }
+
+        const int n = 20000;
+        juce::AudioBuffer<float> ours (2, n);
+        juce::Random random (7);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ours.setSample (ch, i, i < 3000 ? random.nextFloat() - 0.5f : 0.0f);
+        juce::AudioBuffer<float> expected (ours);
+
+        for (int start = 0, k = 0; start < n; ++k)
+        {
+            const int count = std::min ((int[]) { 1, 1440, 77, 480, 1000 }[k % 5], n - start);
+            float* pointers[] = { ours.getWritePointer (0, start), ours.getWritePointer (1, start) };
+            enhancer.process (pointers, pointers, count, 2, 2);
+
+            for (int piece = start; piece < start + count; piece += blockSize)
+            {
+                const int length = std::min (blockSize, start + count - piece);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    float* x = expected.getWritePointer (ch, piece);
+                    std::vector<float> f (x, x + length), cl (x, x + length);
+                    focus[ch].processSamples (f.data(), length);
+                    clarity[ch].processSamples (cl.data(), length);
+                    for (int i = 0; i < length; ++i)
+                        x[i] = 0.33f * cl[(size_t) i] + (0.33f * f[(size_t) i] + 0.33f * x[i]);
+                }
+            }
+            start += count;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (ours.getSample (ch, i), expected.getSample (ch, i)) << c.mode << " " << ch << " " << i;
+    }
+}

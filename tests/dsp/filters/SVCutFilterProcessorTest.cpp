@@ -55,6 +55,46 @@ TEST (SVFProcessor, SilenceAfterSignalEndsInExactZeros)
     EXPECT_EQ (svf.filter.s2, std::vector<float> (2, 0.0f));
 }
 
+template <typename SampleType> void expectBlockMatchesSampleSteps()
+{
+    // The block loop runs both channels side by side; each sample must still be the per-sample step's.
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    for (auto type : { Type::lowpass, Type::bandpass, Type::highpass })
+        for (int channels : { 1, 2 })
+        {
+            QEL::StateVariableTPTFilter<SampleType> block, steps;
+            for (auto* filter : { &block, &steps })
+            {
+                filter->prepare ({ rate, 256, 2 });
+                filter->setType (type);
+                filter->setCutoffFrequency ((SampleType) 1234.5);
+                filter->setResonance ((SampleType) 3.0);
+            }
+
+            std::vector<float> left = blocksignals::noise (1000, 0.5f, 1), right = blocksignals::noise (1000, 0.5f, 2);
+            auto expectedLeft = left, expectedRight = right;
+            float* pointers[] = { left.data(), right.data() };
+            block.processBlock (pointers, channels, 1000);
+            for (size_t i = 0; i < 1000; ++i)
+            {
+                expectedLeft[i] = (float) steps.processSample (0, (SampleType) expectedLeft[i]);
+                if (channels == 2)
+                    expectedRight[i] = (float) steps.processSample (1, (SampleType) expectedRight[i]);
+            }
+
+            EXPECT_EQ (left, expectedLeft) << (int) type << " " << channels;
+            EXPECT_EQ (right, expectedRight) << (int) type << " " << channels;
+            EXPECT_EQ (block.s1, steps.s1);
+            EXPECT_EQ (block.s2, steps.s2);
+        }
+}
+
+TEST (SVFProcessor, BlockGivesTheSamplesOfThePerSampleStep)
+{
+    expectBlockMatchesSampleSteps<float>();
+    expectBlockMatchesSampleSteps<double>();
+}
+
 TEST (SVCutFilterProcessor, NewPairPassesTheSignalUnchanged)
 {
     QEL::SVCutFilterProcessor<float> pair;

@@ -260,3 +260,44 @@ TEST (DelayLinePitchShifter, AdvanceLandsWhereProcessingLands)
         }
     }
 }
+
+// A block runs its quiet stretches in a loop without the crossfade and wrap tests: every output sample and
+// the taps after it must be those of single samples, across crossfades, wraps and ratio changes.
+TEST (DelayLinePitchShifter, BlocksGiveTheSamplesSingleStepsGive)
+{
+    const float ratios[] = { 1.0f, 0.5f, 2.0f, 1.3f, 0.99480f, 1.00521f, 0.94387f, 1.05946f, 0.9999f };
+    juce::Random random (24);
+
+    for (const float ratio : ratios)
+    {
+        QEL::PitchShifter<float, QEL::DLLinear> single, blocks;
+        single.prepare (1);
+        blocks.prepare (1);
+        std::vector<float> in (1100), out (1100);
+        int crossfadeChanges = 0;
+
+        for (int block = 0; block < 1500; ++block)
+        {
+            const float r = (block % 2 == 0) ? ratio : ratio * (1.0f + 0.004f * (random.nextFloat() - 0.5f));
+            single.ratio = blocks.ratio = r;
+            const int length = 1 + random.nextInt (block % 3 == 0 ? 64 : 1100);
+            for (int i = 0; i < length; ++i)
+                in[(size_t) i] = random.nextFloat() - 0.5f;
+            const float before = single.crossfade[0];
+
+            blocks.processBlock (0, in.data(), out.data(), length);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (out[(size_t) i], single.processSample (0, in[(size_t) i]))
+                    << "ratio " << ratio << " block " << block << " sample " << i;
+
+            crossfadeChanges += single.crossfade[0] != before ? 1 : 0;
+            ASSERT_EQ (blocks.writeIndex[0], single.writeIndex[0]);
+            ASSERT_EQ (blocks.readPosition[0], single.readPosition[0]);
+            ASSERT_EQ (blocks.crossfade[0], single.crossfade[0]);
+        }
+        if (std::abs (ratio - 1.0f) > 0.004f)
+        {
+            EXPECT_GT (crossfadeChanges, 5) << "ratio " << ratio;
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -500,5 +501,107 @@ TEST (FeedbackStore, BlocksMatchSingleSteps)
         blocks.popBlock (got.data(), n);
         blocks.pushBlock (in.data(), n);
         ASSERT_EQ (got, expected) << "block of " << n;
+    }
+}
+
+// Lines run together (their feedback cut-offs in one pass) give each line exactly what it gives alone, with
+// every mix of filters on and off among them, over blocks long enough for the feedback to come round.
+TEST (DelayLine, LinesRunTogetherMatchEachLineRunAlone)
+{
+    struct Filters
+    {
+        bool lowShelf, highShelf, cutoff;
+    };
+    const Filters mix[] = { { false, false, true },
+                            { true, false, false },
+                            { false, true, true },
+                            { false, false, false },
+                            { true, true, true } };
+    constexpr int count = (int) std::size (mix);
+    constexpr int block = 256;
+
+    const auto makeLines = [&]
+    {
+        std::vector<std::unique_ptr<CloudSeed::DelayLine>> lines;
+        for (int l = 0; l < count; ++l)
+        {
+            auto line = std::make_unique<CloudSeed::DelayLine> ((std::uint32_t) l + 3u);
+            line->SetSamplerate (48000, block);
+            line->delay.sampleDelay = 300 + 70 * l;
+            line->feedback = 0.8;
+            line->lowShelf.Gain = 0.5;
+            line->lowShelf.Update();
+            line->highShelf.Gain = 0.4;
+            line->highShelf.Frequency = 3000.0;
+            line->highShelf.Update();
+            line->cutoffFilter.SetCutoff (1500.0 + 500.0 * l);
+            line->SetFilterCoefficients (line->GetFilterCoefficients());
+            line->lowShelfEnabled = mix[l].lowShelf;
+            line->highShelfEnabled = mix[l].highShelf;
+            line->cutoffEnabled = mix[l].cutoff;
+            lines.push_back (std::move (line));
+        }
+        return lines;
+    };
+    auto alone = makeLines();
+    auto together = makeLines();
+    std::vector<CloudSeed::DelayLine*> group;
+    for (auto& line : together)
+        group.push_back (line.get());
+
+    std::vector<double> input ((std::size_t) block);
+    std::uint32_t noise = 1;
+    for (int b = 0; b < 12; ++b)
+    {
+        for (auto& x : input)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            x = b < 2 ? (double) (noise >> 8) / 8388608.0 - 1.0 : 0.0;
+        }
+
+        for (auto& line : alone)
+            line->Process (input.data(), block);
+        CloudSeed::DelayLine::ProcessLines (group.data(), count, input.data(), block);
+
+        for (int l = 0; l < count; ++l)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ (together[(size_t) l]->GetTap()[i], alone[(size_t) l]->GetTap()[i])
+                    << "line " << l << ", block " << b << ", sample " << i;
+    }
+}
+
+// Two filters run in one pass give exactly what each gives alone, in place or not, over several blocks.
+TEST (Biquad, PairMatchesEachFilterAlone)
+{
+    const auto make = [] (int type, double hz)
+    {
+        Biquad f (type, 48000.0);
+        f.Frequency = hz;
+        f.Q = 0.7;
+        f.Update();
+        return f;
+    };
+    Biquad aloneL = make (Biquad::LowPass, 3000.0), aloneR = make (Biquad::HighPass, 200.0);
+    Biquad pairL = aloneL, pairR = aloneR;
+
+    std::uint32_t noise = 5;
+    for (const int n : { 64, 1, 300 })
+    {
+        std::vector<double> l ((std::size_t) n), r ((std::size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            l[(size_t) i] = (double) (noise >> 8) / 8388608.0 - 1.0;
+            r[(size_t) i] = std::sin (0.01 * i);
+        }
+        std::vector<double> expectedL ((std::size_t) n), expectedR ((std::size_t) n);
+        aloneL.Process (l.data(), expectedL.data(), n);
+        aloneR.Process (r.data(), expectedR.data(), n);
+
+        std::vector<double> gotL (l);
+        Biquad::ProcessPair (pairL, gotL.data(), gotL.data(), pairR, r.data(), r.data(), n);
+        ASSERT_EQ (gotL, expectedL) << "block of " << n;
+        ASSERT_EQ (r, expectedR) << "block of " << n;
+        ASSERT_EQ (pairL.Output, aloneL.Output);
     }
 }
