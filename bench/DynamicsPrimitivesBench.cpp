@@ -50,6 +50,29 @@ void BM_QELCompressorStereo (benchmark::State& state)
     runStereo (state, compressor);
 }
 
+/** The compressor of BM_QELCompressorStereo, a whole block at a time. */
+void BM_QELCompressorStereoBlock (benchmark::State& state)
+{
+    juce::QELCompressor compressor;
+    compressor.setSampleRate (48000.0);
+    compressor.setThresh (-20.0f);
+    compressor.setRatio (0.25f);
+    compressor.knee = 6.0f;
+    compressor.autoMakeup = true;
+    const auto left = noise (1), right = noise (2);
+    auto l = left, r = right;
+
+    for (auto _ : state)
+    {
+        l = left;
+        r = right;
+        compressor.processStereoBlock (l.data(), r.data(), benchBlockSize);
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    bench_signals::reportPerSample (state, benchBlockSize);
+}
+
 void BM_QELCompressorStereoKeyFilters (benchmark::State& state)
 {
     juce::QELCompressor compressor;
@@ -81,6 +104,7 @@ void BM_QELGateRmsStereo (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_QELCompressorStereo);
+BENCHMARK (BM_QELCompressorStereoBlock);
 BENCHMARK (BM_QELCompressorStereoKeyFilters);
 BENCHMARK (BM_QELGateStereo);
 BENCHMARK (BM_QELGateRmsStereo);

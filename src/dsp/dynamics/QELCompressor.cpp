@@ -340,20 +340,9 @@ void QELCompressor::resetFilters (double newSampleRate)
 void QELCompressor::process (const float* const*, float* const* out, int numSamples, int, int numOutputChannels)
 {
     if (numOutputChannels == 2)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            processSingleSampleStereo (out[0][i], out[1][i]);
-        return;
-    }
-
-    if (numOutputChannels < 1)
-        return;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float copy = out[0][i];
-        processSingleSampleStereo (out[0][i], copy);
-    }
+        processStereoBlock (out[0], out[1], numSamples);
+    else if (numOutputChannels >= 1)
+        processMonoBlock (out[0], numSamples);
 }
 
 void QELCompressor::processSingleSampleMono (float& sample)
@@ -363,19 +352,207 @@ void QELCompressor::processSingleSampleMono (float& sample)
 
 void QELCompressor::processMonoBlock (float* samples, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
-        compressMono (samples[i]);
+    compressBlock (samples, nullptr, nullptr, nullptr, numSamples);
+}
+
+void QELCompressor::processStereoBlock (float* left, float* right, int numSamples)
+{
+    compressBlock (left, right, nullptr, nullptr, numSamples);
 }
 
 void QELCompressor::processMonoBlock (float* samples, const float* amountTargets, const float* thresholds,
                                       int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
+    compressBlock (samples, nullptr, amountTargets, thresholds, numSamples);
+}
+
+//==============================================================================
+void QELCompressor::compressBlock (float* left, float* right, const float* amountTargets, const float* thresholds,
+                                   int numSamples) noexcept
+{
+    // A bypassed compressor and the releases that follow the signal sample by sample keep the per-sample path.
+    if (bypassed.load() || autoRelease || adaptiveRelease)
     {
-        amountRamp.setTargetValue (amountTargets[i]);
-        setThresh (thresholds[i]);
-        compressMono (samples[i]);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (amountTargets != nullptr)
+            {
+                amountRamp.setTargetValue (amountTargets[i]);
+                setThresh (thresholds[i]);
+            }
+            if (right != nullptr)
+                processSingleSampleStereo (left[i], right[i]);
+            else
+                compressMono (left[i]);
+        }
+        return;
     }
+
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int n = std::min (chunkLength, numSamples - start);
+        compressChunk (left + start, right != nullptr ? right + start : nullptr,
+                       amountTargets != nullptr ? amountTargets + start : nullptr,
+                       thresholds != nullptr ? thresholds + start : nullptr, n);
+    }
+}
+
+void QELCompressor::compressChunk (float* left, float* right, const float* amountTargets, const float* thresholds,
+                                   int n) noexcept
+{
+    float targets[chunkLength], reductions[chunkLength], amounts[chunkLength];
+
+    const bool lastBelow = chunkTargets (left, right, thresholds, targets, n);
+    chunkReductions (targets, amountTargets, reductions, amounts, n);
+    applyGains (left, right, reductions, amounts, thresholds, n);
+
+    if (thresholds != nullptr)
+        setThresh (thresholds[n - 1]);
+    amount = amounts[n - 1];
+    lastGainReductionDb.store (lastBelow ? 0.0f : reductions[n - 1], std::memory_order_relaxed);
+}
+
+bool QELCompressor::chunkTargets (const float* left, const float* right, const float* thresholds, float* targets,
+                                  int n) noexcept
+{
+    const float kneeWidth = knee.load();
+    const float slope = ratio.load();
+    float threshold = thresholdDb.load();
+    const bool filtered = schpHz > 0.0f || sclpHz > 0.0f || emphasisMode == 1 || emphasisMode == 2;
+    bool below = false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (thresholds != nullptr)
+            threshold = thresholds[i];
+
+        // A mono sample is linked with a copy of itself: unfiltered, that is its own magnitude.
+        const float l = left[i];
+        const float r = right != nullptr ? right[i] : l;
+        float key;
+        if (filtered)
+            key = keyLinkOf (l, r);
+        else
+            key = right != nullptr ? std::max (std::abs (l), std::abs (r)) : std::abs (l);
+        const float level = std::abs (key) + offset;
+
+        below = false;
+        if (level < quietLevelFor (threshold, kneeWidth))
+        {
+            below = kneeWidth == 0.0f;
+            targets[i] = 0.0f + offset;
+        }
+        else
+        {
+            targets[i] = kneeTarget (levelToDb (level) - threshold, kneeWidth, slope, below) + offset;
+        }
+    }
+    return below;
+}
+
+void QELCompressor::chunkReductions (const float* targets, const float* amountTargets, float* reductions,
+                                     float* amounts, int n) noexcept
+{
+    const float kneeWidth = knee.load();
+    const float slope = ratio.load();
+    const float floorDb = rangeDb.load();
+    const bool attackOn = attackDetector.enabled.load();
+    const float attackCoef = attackDetector.coef.load();
+    const bool releaseOn = releaseDetector.enabled.load();
+    const float releaseCoef = releaseDetector.coef.load();
+    const bool slowOn = slowReleaseDetector.enabled.load();
+    const float slowCoef = slowReleaseDetector.coef.load();
+
+    float e = envelope;
+    int hold = holdCounter;
+    bool slow = useSlowRelease;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The envelope step, as stepEnvelope takes it.
+        const float x = targets[i];
+        if (x > e)
+        {
+            e = attackOn ? x + (e - x) * attackCoef : x;
+            hold = holdSamples;
+        }
+        else if (hold > 0)
+        {
+            --hold;
+        }
+        else if (slowOn && ! (100.0 * (double) levelToDb (x) / (double) levelToDb (e) < 0.2))
+        {
+            e = x + (e - x) * slowCoef;
+            slow = true;
+        }
+        else
+        {
+            e = releaseOn ? x + (e - x) * releaseCoef : x;
+            slow = false;
+        }
+
+        float smoothed = e;
+        if (limitAttackLag && x > smoothed)
+        {
+            const float lag = x - smoothed;
+            smoothed = x - lag / (1.0f + lag / 24.0f);
+        }
+        smoothed -= offset;
+
+        float reductionDb = kneeWidth == 0.0f ? -(1.0f - slope) * smoothed : -smoothed;
+        if (floorDb != noRangeFloor)
+            reductionDb = std::max (reductionDb, floorDb);
+
+        if (amountTargets != nullptr)
+            amountRamp.setTargetValue (amountTargets[i]);
+        const float a = amountRamp.getNextValue();
+        amounts[i] = a;
+        reductions[i] = reductionDb * a / 100.0f;
+    }
+
+    envelope = e;
+    holdCounter = hold;
+    useSlowRelease = slow;
+}
+
+void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
+                                const float* thresholds, int n) noexcept
+{
+    float gains[chunkLength];
+    for (int i = 0; i < n; ++i)
+        gains[i] = dbToGain (reductions[i]);
+    multiply (left, right, gains, n);
+
+    if (! autoMakeup.load())
+        return;
+
+    const float slope = ratio.load();
+    const float scale = makeupScale.load();
+    const bool fromThreshold = makeupFromThreshold.load();
+    float threshold = thresholdDb.load();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (thresholds != nullptr)
+            threshold = thresholds[i];
+        const float makeup = fromThreshold ? std::abs (threshold)
+                                           : (1.0f - slope) * std::abs (threshold) * 0.5f * amounts[i] / 100.0f * scale;
+        if (makeup != makeupDbSeen)
+        {
+            makeupDbSeen = makeup;
+            makeupGainSeen = dbToGain (makeup);
+        }
+        gains[i] = makeupGainSeen;
+    }
+    multiply (left, right, gains, n);
+}
+
+void QELCompressor::multiply (float* left, float* right, const float* gains, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        left[i] *= gains[i];
+    for (int i = 0; right != nullptr && i < n; ++i)
+        right[i] *= gains[i];
 }
 
 void QELCompressor::processSingleSampleMono (float& sample, float key)

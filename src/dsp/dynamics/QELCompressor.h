@@ -65,6 +65,9 @@ public:
     /** As processMonoBlock, each sample's amount target (amountRamp.setTargetValue) and threshold (setThresh)
         taken from the arrays first. */
     void processMonoBlock (float* samples, const float* amountTargets, const float* thresholds, int numSamples);
+    /** A stereo block in place, each pair keyed by itself: processSingleSampleStereo on every pair, with the
+        per-sample steps run a chunk at a time. */
+    void processStereoBlock (float* left, float* right, int numSamples);
     /** One mono sample keyed by an external key. */
     virtual void processSingleSampleMono (float& sample, float key);
     /** One stereo pair keyed by itself. */
@@ -140,6 +143,24 @@ private:
     /** A key level below which the target is known to be 0 dB (below the knee), for a threshold and knee;
         recomputed only when they change. 0 where no level is known to be below. */
     float quietLevelFor (float threshold, float kneeWidth) noexcept;
+
+    // The block path (mono, or stereo with right set), a chunk of at most chunkLength samples at a time: the
+    // key levels' targets first, then the envelope and the reductions, then the gains. Each pass does for
+    // every sample what the per-sample path does, in the same order, so the block gives the same samples.
+    static constexpr int chunkLength = 64;
+    void compressBlock (float* left, float* right, const float* amountTargets, const float* thresholds,
+                        int numSamples) noexcept;
+    void compressChunk (float* left, float* right, const float* amountTargets, const float* thresholds, int n) noexcept;
+    /** Each sample's envelope target (plus offset) from its own key; true when the last one is below a hard knee. */
+    bool chunkTargets (const float* left, const float* right, const float* thresholds, float* targets, int n) noexcept;
+    /** Steps the envelope through the targets and writes each sample's reduction in dB and amount. */
+    void chunkReductions (const float* targets, const float* amountTargets, float* reductions, float* amounts,
+                          int n) noexcept;
+    /** Applies each sample's reduction and, when on, the make-up gain to the channels (right may be null). */
+    void applyGains (float* left, float* right, const float* reductions, const float* amounts, const float* thresholds,
+                     int n) noexcept;
+    /** Multiplies each sample of the channels (right may be null) by its gain. */
+    static void multiply (float* left, float* right, const float* gains, int n) noexcept;
 
     float quietThreshold = std::numeric_limits<float>::quiet_NaN();
     float quietKnee = std::numeric_limits<float>::quiet_NaN();

@@ -205,6 +205,21 @@ private:
         return 0;
     }
 
+    /** Writes x at w (and its mirror one length on) and reads both taps, each between its two neighbours. */
+    [[gnu::always_inline]] static inline void writeAndReadTaps (SampleType* b, const Geometry& shape, int w,
+                                                                SampleType r, SampleType x, SampleType& ya,
+                                                                SampleType& yb) noexcept
+    {
+        b[w] = x;
+        b[w + shape.length] = x;
+
+        const SampleType r2 = shape.secondTap (r);
+        const int i1 = (int) r;
+        const int i2 = (int) r2;
+        ya = b[i1] + (b[i1 + 1] - b[i1]) * (r - (SampleType) i1);
+        yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
+    }
+
     /** numSamples steps known to set no crossfade and wrap no index: the crossfade holds. */
     static void shiftSteady (SampleType* b, const Geometry& shape, SampleType step, Taps& taps, const SampleType* in,
                              SampleType* out, int numSamples) noexcept
@@ -215,15 +230,8 @@ private:
 
         for (int t = 0; t < numSamples; ++t)
         {
-            const SampleType x = in[t];
-            b[w] = x;
-            b[w + shape.length] = x;
-
-            const SampleType r2 = shape.secondTap (r);
-            const int i1 = (int) r;
-            const int i2 = (int) r2;
-            const SampleType ya = b[i1] + (b[i1 + 1] - b[i1]) * (r - (SampleType) i1);
-            const SampleType yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
+            SampleType ya, yb;
+            writeAndReadTaps (b, shape, w, r, in[t], ya, yb);
             out[t] = g * ya + h * yb;
 
             ++w;
@@ -245,15 +253,8 @@ private:
 
         for (int t = 0; t < numSamples; ++t)
         {
-            const SampleType x = in[t];
-            b[w] = x;
-            b[w + shape.length] = x;
-
-            const SampleType r2 = shape.secondTap (r);
-            const int i1 = (int) r;
-            const int i2 = (int) r2;
-            const SampleType ya = b[i1] + (b[i1 + 1] - b[i1]) * (r - (SampleType) i1);
-            const SampleType yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
+            SampleType ya, yb;
+            writeAndReadTaps (b, shape, w, r, in[t], ya, yb);
 
             g = shape.crossfadeAt (w, r, g);
             out[t] = g * ya + (1 - g) * yb;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -320,5 +321,168 @@ TEST (QELCompressor, LongSilenceAfterNoiseLeavesNoDenormalsOrNaN)
     EXPECT_EQ (peak (left, 4800), 0.0);
     EXPECT_EQ (peak (right, 4800), 0.0);
     EXPECT_TRUE (std::isnormal (compressor.envelope));
+}
+
+//==============================================================================
+/** A vocal-like test signal: a 3 kHz tone whose level swells from silence to full scale and back, over noise
+    bursts, with a stretch of exact silence. */
+std::vector<float> swellingSignal (int numSamples)
+{
+    std::vector<float> audio ((size_t) numSamples);
+    juce::Random random (7);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double swell = std::pow (std::sin (juce::MathConstants<double>::pi * i / 6000.0), 2.0);
+        const bool silent = (i / 3000) % 5 == 3;
+        const double tone = std::sin (juce::MathConstants<double>::twoPi * 3000.0 * i / rate);
+        const double noise = (i / 1500) % 3 == 0 ? 0.3 * (random.nextFloat() * 2.0f - 1.0f) : 0.0;
+        audio[(size_t) i] = silent ? 0.0f : (float) (swell * tone + noise);
+    }
+    return audio;
+}
+
+TEST (QELCompressor, BlocksGiveTheSamplesOfThePerSampleCalls)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::QELCompressor&)> setUp;
+        bool driven; // amount targets and thresholds per sample
+    };
+    const Case cases[] = {
+        { "fast hard knee with make-up",
+          [] (auto& c)
+          {
+              c.setAttack (0.01f);
+              c.setThresh (-40.0f);
+              c.setRatio (0.02f);
+              c.autoMakeup.store (true);
+          },
+          false },
+        { "soft knee, range, hold and slow release",
+          [] (auto& c)
+          {
+              c.holdMs = 5.0f;
+              c.setSampleRate (rate);
+              c.knee.store (12.0f);
+              c.setThresh (-24.0f);
+              c.setRange (0.5f);
+              c.setSlowReleaseEnabled (true);
+              c.autoMakeup.store (true);
+              c.makeupFromThreshold.store (true);
+          },
+          false },
+        { "key filters, emphasis and attack lag",
+          [] (auto& c)
+          {
+              c.setSCHP (200.0f);
+              c.setSCLP (5000.0f);
+              c.emphasisMode = 2;
+              c.limitAttackLag = true;
+              c.setThresh (-30.0f);
+              c.setRatio (0.25f);
+          },
+          false },
+        { "amount and threshold driven per sample",
+          [] (auto& c)
+          {
+              c.setAttack (5.0f);
+              c.setRelease (10.0f);
+              c.setRatio (0.01f);
+              c.rangeDb.store (-80.0f);
+              c.autoMakeup.store (true);
+          },
+          true },
+        { "adaptive and crest-factor releases",
+          [] (auto& c)
+          {
+              c.setThresh (-30.0f);
+              c.autoRelease = true;
+              c.adaptiveRelease = true;
+          },
+          false },
+    };
+
+    constexpr int numSamples = 30000;
+    const auto input = swellingSignal (numSamples);
+    std::vector<float> amountTargets ((size_t) numSamples), thresholds ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        amountTargets[(size_t) i] = (i / 700) % 2 == 0 ? 100.0f : 0.0f;
+        thresholds[(size_t) i] = -80.0f * (float) std::min (1.0, i / 20000.0);
+    }
+
+    for (const auto& c : cases)
+    {
+        for (int blockSize : { 1, 37, 64, 512 })
+        {
+            juce::QELCompressor perSample, block;
+            for (auto* compressor : { &perSample, &block })
+            {
+                compressor->setSampleRate (rate);
+                c.setUp (*compressor);
+            }
+
+            auto expected = input;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (c.driven)
+                {
+                    perSample.amountRamp.setTargetValue (amountTargets[(size_t) i]);
+                    perSample.setThresh (thresholds[(size_t) i]);
+                }
+                perSample.processSingleSampleMono (expected[(size_t) i]);
+            }
+
+            auto actual = input;
+            for (int start = 0; start < numSamples; start += blockSize)
+            {
+                const int n = std::min (blockSize, numSamples - start);
+                if (c.driven)
+                    block.processMonoBlock (actual.data() + start, amountTargets.data() + start,
+                                            thresholds.data() + start, n);
+                else
+                    block.processMonoBlock (actual.data() + start, n);
+            }
+
+            int mismatches = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                mismatches += expected[i] == actual[i] ? 0 : 1;
+            EXPECT_EQ (mismatches, 0) << c.name << ", blocks of " << blockSize;
+            EXPECT_EQ (block.getLastGRDB(), perSample.getLastGRDB()) << c.name;
+            EXPECT_EQ (block.envelope, perSample.envelope) << c.name;
+
+            if (c.driven)
+                continue;
+
+            // A stereo pair, the right channel a quieter echo of the left.
+            juce::QELCompressor pairs, stereoBlock;
+            for (auto* compressor : { &pairs, &stereoBlock })
+            {
+                compressor->setSampleRate (rate);
+                c.setUp (*compressor);
+            }
+            std::vector<float> right ((size_t) numSamples);
+            for (int i = 0; i < numSamples; ++i)
+                right[(size_t) i] = 0.7f * input[(size_t) ((i + 333) % numSamples)];
+
+            auto expectedLeft = input, expectedRight = right;
+            for (size_t i = 0; i < expectedLeft.size(); ++i)
+                pairs.processSingleSampleStereo (expectedLeft[i], expectedRight[i]);
+
+            auto actualLeft = input, actualRight = right;
+            for (int start = 0; start < numSamples; start += blockSize)
+            {
+                const int n = std::min (blockSize, numSamples - start);
+                stereoBlock.processStereoBlock (actualLeft.data() + start, actualRight.data() + start, n);
+            }
+
+            mismatches = 0;
+            for (size_t i = 0; i < expectedLeft.size(); ++i)
+                mismatches += expectedLeft[i] == actualLeft[i] && expectedRight[i] == actualRight[i] ? 0 : 1;
+            EXPECT_EQ (mismatches, 0) << c.name << ", stereo blocks of " << blockSize;
+            EXPECT_EQ (stereoBlock.getLastGRDB(), pairs.getLastGRDB()) << c.name;
+        }
+    }
 }
 } // namespace
