@@ -9,6 +9,24 @@ namespace juce
 {
 namespace
 {
+    /** The reduction in dB before the range floor: the envelope, held back towards a rising target when the attack
+        lag is limited, less the offset; a hard knee applies the slope here, a soft knee has it in its target. */
+    [[gnu::always_inline]] inline float reductionFromEnvelope (float target, float envelope, bool limitAttackLag,
+                                                               float offset, float kneeWidth, float slope) noexcept
+    {
+        float smoothed = envelope;
+        if (limitAttackLag && target > smoothed)
+        {
+            const float lag = target - smoothed;
+            smoothed = target - lag / (1.0f + lag / 24.0f);
+        }
+        smoothed -= offset;
+        return kneeWidth == 0.0f ? -(1.0f - slope) * smoothed : -smoothed;
+    }
+} // namespace
+
+namespace
+{
     constexpr float offset = 1.0e-25f;
     constexpr float noRangeFloor = -100.0f;
 
@@ -178,18 +196,7 @@ forcedinline void QELCompressor::compressPair (float& left, float& right, float 
     if (adaptiveRelease)
         driftRelease (target);
 
-    float smoothed = envelope;
-
-    if (limitAttackLag && target > smoothed)
-    {
-        const float lag = target - smoothed;
-        smoothed = target - lag / (1.0f + lag / 24.0f);
-    }
-
-    smoothed -= offset;
-
-    // A hard knee applies the slope after smoothing; a soft knee has it in its target already.
-    float reductionDb = kneeWidth == 0.0f ? -(1.0f - slope) * smoothed : -smoothed;
+    float reductionDb = reductionFromEnvelope (target, envelope, limitAttackLag, offset, kneeWidth, slope);
 
     const float floorDb = rangeDb.load();
     if (floorDb != noRangeFloor)
@@ -491,15 +498,7 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
             slow = false;
         }
 
-        float smoothed = e;
-        if (limitAttackLag && x > smoothed)
-        {
-            const float lag = x - smoothed;
-            smoothed = x - lag / (1.0f + lag / 24.0f);
-        }
-        smoothed -= offset;
-
-        float reductionDb = kneeWidth == 0.0f ? -(1.0f - slope) * smoothed : -smoothed;
+        float reductionDb = reductionFromEnvelope (x, e, limitAttackLag, offset, kneeWidth, slope);
         if (floorDb != noRangeFloor)
             reductionDb = std::max (reductionDb, floorDb);
 
