@@ -39,14 +39,20 @@ template <typename Dynamics> void runStereo (benchmark::State& state, Dynamics& 
     bench_signals::reportPerSample (state, benchBlockSize);
 }
 
-void BM_QELCompressorStereo (benchmark::State& state)
+/** A soft-knee 4:1 compressor at -20 dB with automatic make-up, at 48 kHz. */
+void setUpStereoCompressor (juce::QELCompressor& compressor)
 {
-    juce::QELCompressor compressor;
     compressor.setSampleRate (48000.0);
     compressor.setThresh (-20.0f);
     compressor.setRatio (0.25f);
     compressor.knee = 6.0f;
     compressor.autoMakeup = true;
+}
+
+void BM_QELCompressorStereo (benchmark::State& state)
+{
+    juce::QELCompressor compressor;
+    setUpStereoCompressor (compressor);
     runStereo (state, compressor);
 }
 
@@ -54,11 +60,7 @@ void BM_QELCompressorStereo (benchmark::State& state)
 void BM_QELCompressorStereoBlock (benchmark::State& state)
 {
     juce::QELCompressor compressor;
-    compressor.setSampleRate (48000.0);
-    compressor.setThresh (-20.0f);
-    compressor.setRatio (0.25f);
-    compressor.knee = 6.0f;
-    compressor.autoMakeup = true;
+    setUpStereoCompressor (compressor);
     const auto left = noise (1), right = noise (2);
     auto l = left, r = right;
 
