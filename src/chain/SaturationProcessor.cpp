@@ -88,12 +88,35 @@ void SaturationProcessor::processImpl (const float* const*, float* const* out, i
     for (int ch = 0; ch < numChannels; ++ch)
         dry.copyFrom (ch, 0, out[ch], numSamples);
 
-    driveIn.process (out, out, numSamples, numInputChannels, numChannels);
+    processDriveStage (driveIn, out, numSamples, numInputChannels, numChannels);
     tape.process (out, out, numSamples, numInputChannels, numChannels);
     clean.process (out, out, numSamples, numInputChannels, numChannels);
     warm.process (out, out, numSamples, numInputChannels, numChannels);
     broken.process (out, out, numSamples, numInputChannels, numChannels);
-    driveOut.process (out, out, numSamples, numInputChannels, numChannels);
+    processDriveStage (driveOut, out, numSamples, numInputChannels, numChannels);
     blend.process (dry.getArrayOfReadPointers(), out, numSamples, numInputChannels, numChannels);
+}
+
+// A drive stage at exactly unity gain leaves its input as it is, so while it crossfades on or off its output is
+// its input too (dry + w (wet - dry) with wet = dry): its fade only moves on, as the block entry moves it for a
+// block it takes whole. Anything else (a gain ramp, a block the entry would split) runs in full.
+void SaturationProcessor::processDriveStage (QEL::GainProcessor& stage, float* const* out, int numSamples,
+                                             int numInputChannels, int numChannels)
+{
+    stage.process (out, out, 0, numInputChannels, numChannels); // takes a pending switch, touches no sample
+
+    const bool wholeBlock = numSamples <= stage.samplesPerBlock &&
+                            std::max (numInputChannels, numChannels) <= std::max (2, stage.numChannels);
+    if (stage.isRamping() && stage.smoothCrossfade && wholeBlock && stage.isUnityThroughNextBlock())
+    {
+        stage.wetRamp.skip (numSamples);
+        // The crossfade adds w (x - x) = +0 to each sample, which turns a -0 into +0; so does this.
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                out[ch][i] += 0.0f;
+        return;
+    }
+
+    stage.process (out, out, numSamples, numInputChannels, numChannels);
 }
 } // namespace tessaro::dsp
