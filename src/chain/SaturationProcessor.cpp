@@ -85,8 +85,12 @@ void SaturationProcessor::processImpl (const float* const*, float* const* out, i
     if (numSamples > dry.getNumSamples() || numChannels > dry.getNumChannels())
         return;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        dry.copyFrom (ch, 0, out[ch], numSamples);
+    // All processed signal: the blend neither reads the dry copy nor changes the output, and it takes a new mix
+    // at the next block, when the copy is made again.
+    const bool blended = ! blend.isAllWetThroughNextBlock();
+    if (blended)
+        for (int ch = 0; ch < numChannels; ++ch)
+            dry.copyFrom (ch, 0, out[ch], numSamples);
 
     processDriveStage (driveIn, out, numSamples, numInputChannels, numChannels);
     tape.process (out, out, numSamples, numInputChannels, numChannels);
@@ -94,7 +98,8 @@ void SaturationProcessor::processImpl (const float* const*, float* const* out, i
     warm.process (out, out, numSamples, numInputChannels, numChannels);
     broken.process (out, out, numSamples, numInputChannels, numChannels);
     processDriveStage (driveOut, out, numSamples, numInputChannels, numChannels);
-    blend.process (dry.getArrayOfReadPointers(), out, numSamples, numInputChannels, numChannels);
+    if (blended)
+        blend.process (dry.getArrayOfReadPointers(), out, numSamples, numInputChannels, numChannels);
 }
 
 // A drive stage at exactly unity gain leaves its input as it is, so while it crossfades on or off its output is
