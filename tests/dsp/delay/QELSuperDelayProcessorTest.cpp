@@ -197,6 +197,37 @@ TEST (QELSuperDelayProcessor, ColouredTypesBandLimitAndClipTheEchoes)
     }
 }
 
+TEST (QELSuperDelayProcessor, AMonoInputEchoesTheSameOnBothSidesAsInAMonoBlock)
+{
+    // A one-second line, so the run passes the point where the reads wrap around it; odd blocks split there.
+    for (const char* type : { "Modern", "Lofi", "Tape" })
+    {
+        Delay stereo (type), mono (type);
+        for (auto* d : { &stereo, &mono })
+        {
+            d->delay.maxDelaySeconds = 1;
+            d->delay.noteIndex = 0;
+            d->delay.freeTimeSeconds = 0.3f;
+            d->delay.prepare ({ rate, 512, d == &stereo ? 2u : 1u });
+        }
+
+        auto left = blocksignals::noise ((int) (2.5 * rate), 0.5f, 3);
+        auto right = left, single = left;
+        for (size_t start = 0; start < left.size(); start += 301)
+        {
+            const int n = (int) std::min ((size_t) 301, left.size() - start);
+            float* pair[] = { left.data() + start, right.data() + start };
+            float* one[] = { single.data() + start };
+            stereo.delay.process (pair, pair, n, 2, 2);
+            mono.delay.process (one, one, n, 1, 1);
+        }
+
+        EXPECT_GT (rmsOf (left, 1.5, 2.5), 0.05) << type;
+        EXPECT_TRUE (left == right) << type;
+        EXPECT_TRUE (left == single) << type;
+    }
+}
+
 TEST (QELSuperDelayProcessor, TimeChangesGlideAndTypeChangesFadeTheWriting)
 {
     Delay d;
@@ -248,7 +279,8 @@ TEST (QELSuperDelayProcessor, SwitchingOffEmptiesTheLinesButResetKeepsThem)
     const auto out = d.run (silence ((int) (0.6 * rate)));
     EXPECT_EQ (rmsOf (out.left, 0.0, 0.6) + rmsOf (out.right, 0.0, 0.6), 0.0);
     const auto echo = d.run (burstAt ((int) (0.6 * rate), 0));
-    EXPECT_GT (rmsOf (echo.left, 0.1, 0.6), 0.01) << "fresh echoes are heard while the old ones are still being emptied";
+    EXPECT_GT (rmsOf (echo.left, 0.1, 0.6), 0.01)
+        << "fresh echoes are heard while the old ones are still being emptied";
 
     d.delay.feedback = 0.0f;
     d.run (silence ((int) (10.5 * rate)));
