@@ -490,8 +490,40 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
     for (int s = 1; s < NumSections; ++s)
         sections[s].take (lofiFilter (s, 0), lofiFilter (s, 1));
 
-    // One sample; Wraps is whether a read may wrap around the line.
-    const auto step = [&](int i, auto wraps) __attribute__ ((always_inline))
+    // The echo read at a write position and coloured by the loop's filters; Wraps is whether a read may wrap
+    // around the line.
+    const auto colour = [&](int at, auto wraps) __attribute__ ((always_inline))
+    {
+        Lanes w;
+        if constexpr (decltype (wraps)::value)
+            w = Lanes { readLeft.read (lineLeft, length, at), readRight.read (lineRight, length, at), 0.0f, 0.0f };
+        else
+            w = cubicLanes (lineLeft, lineRight, at + readLeft.belowOffset, at + readLeft.aboveOffset,
+                            at + readRight.belowOffset, at + readRight.aboveOffset, fraction);
+
+        if (loop.rotateFeedback)
+            w = Lanes { w[0] * loop.feedbackCos - w[1] * loop.feedbackSin,
+                        w[0] * loop.feedbackSin + w[1] * loop.feedbackCos, 0.0f, 0.0f };
+
+        w = lowPass.lowPass (w, lowPassK);
+        w = w - highPass.lowPass (w, highPassK);
+        for (auto& section : sections)
+            w = section.process (w);
+
+        return loop.lofiGain ? w * QELLoFiProcessor::modeOneGain : w;
+    };
+
+    // The clip; equal sides (a mono echo) clip alike, so one call serves both.
+    const auto clip = [&](Lanes w) __attribute__ ((always_inline))
+    {
+        const float wl = clipSide (w[0], block.clipDrive);
+        const bool same = __builtin_bit_cast(uint32_t, w[0]) == __builtin_bit_cast(uint32_t, w[1]);
+        return Lanes { wl, same ? wl : clipSide (w[1], block.clipDrive), 0.0f, 0.0f };
+    };
+
+    // The rest of sample i with its echo w: the level follower, the modulation phases, the write and the
+    // output.
+    const auto finish = [&](int i, Lanes w) __attribute__ ((always_inline))
     {
         const float inLeft = left[i];
         const float inRight = Pair ? right[i] : inLeft;
@@ -504,34 +536,6 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         drift += driftStep;
         if (drift >= MathConstants<float>::twoPi)
             drift -= MathConstants<float>::twoPi;
-
-        Lanes w;
-        if constexpr (decltype (wraps)::value)
-            w = Lanes { readLeft.read (lineLeft, length, index), readRight.read (lineRight, length, index), 0.0f,
-                        0.0f };
-        else
-            w = cubicLanes (lineLeft, lineRight, index + readLeft.belowOffset, index + readLeft.aboveOffset,
-                            index + readRight.belowOffset, index + readRight.aboveOffset, fraction);
-
-        if (loop.rotateFeedback)
-            w = Lanes { w[0] * loop.feedbackCos - w[1] * loop.feedbackSin,
-                        w[0] * loop.feedbackSin + w[1] * loop.feedbackCos, 0.0f, 0.0f };
-
-        w = lowPass.lowPass (w, lowPassK);
-        w = w - highPass.lowPass (w, highPassK);
-        for (auto& section : sections)
-            w = section.process (w);
-
-        if (loop.lofiGain)
-            w = w * QELLoFiProcessor::modeOneGain;
-
-        if (block.runClip)
-        {
-            // Equal sides (a mono echo) clip alike: one call serves both.
-            const float wl = clipSide (w[0], block.clipDrive);
-            const bool same = __builtin_bit_cast(uint32_t, w[0]) == __builtin_bit_cast(uint32_t, w[1]);
-            w = Lanes { wl, same ? wl : clipSide (w[1], block.clipDrive), 0.0f, 0.0f };
-        }
 
         Lanes input { inLeft, inRight, 0.0f, 0.0f };
         if (loop.rotateInput)
@@ -560,27 +564,73 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         }
     };
 
-    // The reads wrap only while the write position is within a delay of the line's start; the samples from
-    // there to the line's end run without the wrapping.
+    // The reads wrap only while the position is within a delay of the line's start; the samples from there to
+    // the line's end run without the wrapping. Calls f (first, count, at, wraps) for each run of count samples
+    // from sample first, read at position at onwards.
     const int farthestBelow = std::min (readLeft.belowOffset, readRight.belowOffset);
     const int plainFrom = 1 - farthestBelow;
-
-    for (int i = 0; i < numSamples;)
+    const auto inRuns = [&](int first, int count, int at, auto&& f) __attribute__ ((always_inline))
     {
-        const bool plain = index >= plainFrom;
-        const int untilWrap = length - index;
-        const int span = std::min (numSamples - i, plain ? untilWrap : std::min (untilWrap, plainFrom - index));
+        for (int i = first; i < first + count;)
+        {
+            const bool plain = at >= plainFrom;
+            const int untilWrap = length - at;
+            const int span = std::min (first + count - i, plain ? untilWrap : std::min (untilWrap, plainFrom - at));
 
-        if (plain)
-            for (int k = i; k < i + span; ++k)
-                step (k, std::false_type());
-        else
-            for (int k = i; k < i + span; ++k)
-                step (k, std::true_type());
+            if (plain)
+                f (i, span, at, std::false_type());
+            else
+                f (i, span, at, std::true_type());
 
-        i += span;
-        if (index >= length)
-            index = 0;
+            i += span;
+            at += span;
+            if (at >= length)
+                at = 0;
+        }
+    };
+
+    // A chunk of samples whose reads reach no slot the chunk writes (none nearer than its length, none a whole
+    // line back) reads and colours all its echoes first, clips them, then writes: the same samples, with no
+    // call in the filters' loop.
+    const int nearestAbove = std::max (readLeft.aboveOffset, readRight.aboveOffset);
+    const int chunkLength = farthestBelow > -length ? std::min (maxChunkSamples, -nearestAbove - 1) : 0;
+
+    if (chunkLength >= minChunkSamples)
+    {
+        Lanes echoes[maxChunkSamples];
+        for (int first = 0; first < numSamples; first += chunkLength)
+        {
+            const int count = std::min (chunkLength, numSamples - first);
+            inRuns (
+                0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
+                    for (int k = 0; k < span; ++k)
+                        echoes[from + k] = colour (at + k, wraps);
+                });
+
+            if (block.runClip)
+                for (int k = 0; k < count; ++k)
+                    echoes[k] = clip (echoes[k]);
+
+            for (int k = 0; k < count; ++k)
+            {
+                finish (first + k, echoes[k]);
+                if (index >= length)
+                    index = 0;
+            }
+        }
+    }
+    else
+    {
+        inRuns (
+            0, numSamples, index, [&](int from, int span, int, auto wraps) __attribute__ ((always_inline)) {
+                for (int i = from; i < from + span; ++i)
+                {
+                    const Lanes w = colour (index, wraps);
+                    finish (i, block.runClip ? clip (w) : w);
+                }
+                if (index >= length)
+                    index = 0;
+            });
     }
 
     lowPass.giveBack (lowPassHeld);

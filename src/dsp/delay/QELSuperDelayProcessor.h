@@ -166,6 +166,11 @@ private:
         read looks one sample ahead. */
     static constexpr float minDelaySamples = 2.0f;
 
+    /** The longest chunk a steady block reads and colours ahead of its writes. */
+    static constexpr int maxChunkSamples = 64;
+    /** The shortest such chunk worth the extra pass; shorter delays run sample by sample. */
+    static constexpr int minChunkSamples = 8;
+
     /** Samples per line zeroed in one block while a clear is spread out (2 lines of floats: 64 kB). */
     static constexpr int clearSliceSamples = 8192;
 
