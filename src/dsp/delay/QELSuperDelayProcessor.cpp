@@ -156,6 +156,134 @@ namespace
         Lanes v1 {}, v2 {};
     };
 
+    /** The loop's filters of a run of echoes as a pipeline: stage s (the low-pass pole, the high-pass pole,
+        then the sections) takes sample t - s at step t, so every stage of a step runs at once; each lane keeps
+        the arithmetic of LanePole and LaneSection. The poles share one group of lanes (low-pass left, right,
+        high-pass left, right); group g of the sections holds sections 2g and 2g + 1. */
+    template <int NumSections> struct ColourPipeline
+    {
+        static constexpr int numGroups = (NumSections + 1) / 2;
+        /** Steps from a sample's entry to its output. */
+        static constexpr int depth = 2 + NumSections;
+
+        /** Takes the poles' states and coefficients and the sections' coefficients and states. */
+        ColourPipeline (const LanePole& low, const LanePole& high, float lowK, float highK,
+                        const LaneSection* sections) noexcept
+        {
+            poles = Lanes { low.state[0], low.state[1], high.state[0], high.state[1] };
+            poleK = Lanes { lowK, lowK, highK, highK };
+            for (int g = 0; g < numGroups; ++g)
+                for (int half = 0; half < 2 && 2 * g + half < NumSections; ++half)
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        const LaneSection& section = sections[2 * g + half];
+                        for (int k = 0; k < 5; ++k)
+                            c[g][k][2 * half + side] = section.c[k][side];
+                        v1[g][2 * half + side] = section.v1[side];
+                        v2[g][2 * half + side] = section.v2[side];
+                    }
+        }
+
+        /** Puts the states back. */
+        void giveBack (LanePole& low, LanePole& high, LaneSection* sections) const noexcept
+        {
+            low.state = Lanes { poles[0], poles[1], 0.0f, 0.0f };
+            high.state = Lanes { poles[2], poles[3], 0.0f, 0.0f };
+            for (int g = 0; g < numGroups; ++g)
+                for (int half = 0; half < 2 && 2 * g + half < NumSections; ++half)
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        sections[2 * g + half].v1[side] = v1[g][2 * half + side];
+                        sections[2 * g + half].v2[side] = v2[g][2 * half + side];
+                    }
+        }
+
+        /** Which lanes have a sample of a run of count at step t: the poles' group first, then the sections'. */
+        static void activeLanes (int t, int count, LaneMask* active) noexcept
+        {
+            for (int g = 0; g <= numGroups; ++g)
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const int stage = 2 * g + lane / 2;
+                    const int sample = t - stage;
+                    active[g][lane] = stage < depth && sample >= 0 && sample < count ? -1 : 0;
+                }
+        }
+
+        /** new where active is set, old elsewhere. */
+        static Lanes select (LaneMask active, Lanes next, Lanes old) noexcept
+        {
+            return (Lanes) (((LaneMask) next & active) | ((LaneMask) old & ~active));
+        }
+
+        /** One step with sample x entering; with Masked, the stages without a sample keep their states. */
+        template <bool Masked> [[gnu::always_inline]] void step (Lanes x, const LaneMask* active) noexcept
+        {
+            const LaneMask highLanes { 0, 0, -1, -1 };
+            const Lanes poleIn = __builtin_shuffle (x, poleOut, LaneMask { 0, 1, 4, 5 });
+            Lanes in[numGroups];
+            in[0] = __builtin_shuffle (poleOut, y[0], LaneMask { 2, 3, 4, 5 });
+            for (int g = 1; g < numGroups; ++g)
+                in[g] = __builtin_shuffle (y[g - 1], y[g], LaneMask { 2, 3, 4, 5 });
+
+            const Lanes nextPoles = flushLanes (poles + poleK * (poleIn - poles));
+            poles = Masked ? select (active[0], nextPoles, poles) : nextPoles;
+            poleOut = (Lanes) (((LaneMask) nextPoles & ~highLanes) | ((LaneMask) (poleIn - nextPoles) & highLanes));
+
+            for (int g = 0; g < numGroups; ++g)
+            {
+                Lanes out = c[g][0] * in[g] + v1[g];
+                if (sectionSnaps)
+                    out = (Lanes) ((LaneMask) out & ((out < -1.0e-8f) | (out > 1.0e-8f)));
+                const Lanes nextV1 = c[g][1] * in[g] - c[g][3] * out + v2[g];
+                const Lanes nextV2 = c[g][2] * in[g] - c[g][4] * out;
+                v1[g] = Masked ? select (active[g + 1], nextV1, v1[g]) : nextV1;
+                v2[g] = Masked ? select (active[g + 1], nextV2, v2[g]) : nextV2;
+                y[g] = out;
+            }
+        }
+
+        /** The last section's output of the step, in lanes 0 and 1. */
+        Lanes output() const noexcept
+        {
+            constexpr int last = numGroups - 1;
+            if constexpr (NumSections % 2 == 1)
+                return Lanes { y[last][0], y[last][1], 0.0f, 0.0f };
+            else
+                return Lanes { y[last][2], y[last][3], 0.0f, 0.0f };
+        }
+
+        /** Runs echoes[0, count) through the filters in place. */
+        void run (Lanes* echoes, int count) noexcept
+        {
+            LaneMask active[numGroups + 1] {};
+            const int steps = count + depth - 1;
+            const auto masked = [&] (int t)
+            {
+                activeLanes (t, count, active);
+                step<true> (t < count ? echoes[t] : Lanes {}, active);
+                if (t >= depth - 1)
+                    echoes[t - (depth - 1)] = output();
+            };
+
+            const int fullFrom = depth - 1, fullTo = std::max (depth - 1, count);
+            for (int t = 0; t < std::min (fullFrom, steps); ++t)
+                masked (t);
+            for (int t = fullFrom; t < fullTo; ++t)
+            {
+                step<false> (echoes[t], nullptr);
+                echoes[t - (depth - 1)] = output();
+            }
+            for (int t = std::max (fullFrom, fullTo); t < steps; ++t)
+                masked (t);
+        }
+
+        Lanes poles, poleK, poleOut {};
+        Lanes c[numGroups][5] {};
+        Lanes v1[numGroups] {}, v2[numGroups] {};
+        Lanes y[numGroups] {};
+    };
+
     /** cubicReadAt of both lines, the left in lane 0 and the right in lane 1, where no read wraps: below and
         above are the whole positions on each line. */
     [[gnu::always_inline]] inline Lanes cubicLanes (const float* left, const float* right, int belowLeft, int aboveLeft,
@@ -492,7 +620,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
 
     // The echo read at a write position and coloured by the loop's filters; Wraps is whether a read may wrap
     // around the line.
-    const auto colour = [&](int at, auto wraps) __attribute__ ((always_inline))
+    const auto readEcho = [&](int at, auto wraps) __attribute__ ((always_inline))
     {
         Lanes w;
         if constexpr (decltype (wraps)::value)
@@ -504,7 +632,12 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         if (loop.rotateFeedback)
             w = Lanes { w[0] * loop.feedbackCos - w[1] * loop.feedbackSin,
                         w[0] * loop.feedbackSin + w[1] * loop.feedbackCos, 0.0f, 0.0f };
+        return w;
+    };
 
+    const auto colour = [&](int at, auto wraps) __attribute__ ((always_inline))
+    {
+        Lanes w = readEcho (at, wraps);
         w = lowPass.lowPass (w, lowPassK);
         w = w - highPass.lowPass (w, highPassK);
         for (auto& section : sections)
@@ -597,15 +730,34 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
 
     if (chunkLength >= minChunkSamples)
     {
+        // With the tone filter alone the stages are few, and the echoes are filtered as they are read.
+        constexpr bool pipelined = NumSections > 1;
         Lanes echoes[maxChunkSamples];
+        ColourPipeline<NumSections> pipeline (lowPass, highPass, lowPassK, highPassK, sections);
         for (int first = 0; first < numSamples; first += chunkLength)
         {
             const int count = std::min (chunkLength, numSamples - first);
-            inRuns (
-                0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
-                    for (int k = 0; k < span; ++k)
-                        echoes[from + k] = colour (at + k, wraps);
-                });
+            if constexpr (pipelined)
+            {
+                inRuns (
+                    0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
+                        for (int k = 0; k < span; ++k)
+                            echoes[from + k] = readEcho (at + k, wraps);
+                    });
+                pipeline.run (echoes, count);
+
+                if (loop.lofiGain)
+                    for (int k = 0; k < count; ++k)
+                        echoes[k] = echoes[k] * QELLoFiProcessor::modeOneGain;
+            }
+            else
+            {
+                inRuns (
+                    0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
+                        for (int k = 0; k < span; ++k)
+                            echoes[from + k] = colour (at + k, wraps);
+                    });
+            }
 
             if (block.runClip)
                 for (int k = 0; k < count; ++k)
@@ -618,6 +770,8 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
                     index = 0;
             }
         }
+        if constexpr (pipelined)
+            pipeline.giveBack (lowPass, highPass, sections);
     }
     else
     {

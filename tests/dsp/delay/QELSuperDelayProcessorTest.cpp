@@ -228,6 +228,32 @@ TEST (QELSuperDelayProcessor, AMonoInputEchoesTheSameOnBothSidesAsInAMonoBlock)
     }
 }
 
+TEST (QELSuperDelayProcessor, EchoesDoNotDependOnHowTheBlocksAreSplit)
+{
+    // A 10 ms echo, so short blocks and the ends of long ones are shorter than the loop's filter chain.
+    for (const char* type : { "Modern", "Lofi", "Tape" })
+    {
+        std::vector<float> reference;
+        for (const int blockSize : { 512, 7, 3, 1 })
+        {
+            Delay d (type);
+            d.setFreeTime (10.0f);
+            auto left = blocksignals::noise ((int) (0.3 * rate), 0.5f, 5);
+            auto right = blocksignals::noise ((int) (0.3 * rate), 0.5f, 6);
+            for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
+            {
+                const int n = (int) std::min ((size_t) blockSize, left.size() - start);
+                float* pair[] = { left.data() + start, right.data() + start };
+                d.delay.process (pair, pair, n, 2, 2);
+            }
+            left.insert (left.end(), right.begin(), right.end());
+            if (reference.empty())
+                reference = left;
+            EXPECT_TRUE (left == reference) << type << " in blocks of " << blockSize;
+        }
+    }
+}
+
 TEST (QELSuperDelayProcessor, TimeChangesGlideAndTypeChangesFadeTheWriting)
 {
     Delay d;
