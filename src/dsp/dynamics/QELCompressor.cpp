@@ -517,9 +517,14 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
 void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
                                 const float* thresholds, int n) noexcept
 {
+    // A silent sample (both channels at zero, sign kept) stays what it is under any gain from 0 to 1, which
+    // is what a reduction of 0 dB or less gives: its gain is not worked out. A NaN or a boost keeps its own.
     float gains[chunkLength];
     for (int i = 0; i < n; ++i)
-        gains[i] = dbToGain (reductions[i]);
+    {
+        const bool silent = left[i] == 0.0f && (right == nullptr || right[i] == 0.0f);
+        gains[i] = silent && reductions[i] <= 0.0f ? 1.0f : dbToGain (reductions[i]);
+    }
     multiply (left, right, gains, n);
 
     if (! autoMakeup.load())
