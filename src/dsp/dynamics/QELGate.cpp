@@ -51,6 +51,23 @@ void QELGate::processSingleSampleStereo (float& left, float& right, float keyLef
     processKeyLinked (left, right, std::max (std::abs (keyLeft), std::abs (keyRight)));
 }
 
+float QELGate::targetBelow (float levelDb, float threshold, float slope) noexcept
+{
+    const float attenuationDb = (levelDb - threshold) * (1.0f - slope);
+    return attenuationDb <= -100.0f ? offset : std::pow (10.0f, attenuationDb / 20.0f) + offset;
+}
+
+float QELGate::floorTarget (float threshold, float slope) noexcept
+{
+    if (! (threshold == floorThresholdSeen && slope == floorSlopeSeen))
+    {
+        floorThresholdSeen = threshold;
+        floorSlopeSeen = slope;
+        floorTargetSeen = targetBelow (-100.0f, threshold, slope);
+    }
+    return floorTargetSeen;
+}
+
 void QELGate::processKeyLinked (float& left, float& right, float key)
 {
     const float level = std::abs (key);
@@ -58,8 +75,10 @@ void QELGate::processKeyLinked (float& left, float& right, float key)
 
     if (! (level > thresholdGain.load()))
     {
-        const float attenuationDb = (levelToDb (level) - thresholdDb.load()) * (1.0f - ratio.load());
-        target = attenuationDb <= -100.0f ? offset : std::pow (10.0f, attenuationDb / 20.0f) + offset;
+        const float threshold = thresholdDb.load();
+        const float slope = ratio.load();
+        target =
+            level < floorLevel ? floorTarget (threshold, slope) : targetBelow (levelToDb (level), threshold, slope);
     }
 
     stepEnvelope (target, envelope);

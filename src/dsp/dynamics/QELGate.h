@@ -45,6 +45,16 @@ public:
     std::atomic<float> lastGainDb { 0.0f };
     float meterGainSeen = std::numeric_limits<float>::quiet_NaN(); ///< the gain of the last read-out
     float meterDbSeen = 0.0f;                                      ///< its level in dB, reused while it holds
+
+private:
+    /** The envelope target for a key level in dB below the threshold. */
+    static float targetBelow (float levelDb, float threshold, float slope) noexcept;
+    /** targetBelow at the -100 dB floor, worked out again only when the threshold or the ratio moves. */
+    float floorTarget (float threshold, float slope) noexcept;
+
+    float floorThresholdSeen = std::numeric_limits<float>::quiet_NaN();
+    float floorSlopeSeen = std::numeric_limits<float>::quiet_NaN();
+    float floorTargetSeen = 0.0f;
 };
 
 /** The gate keyed by a smoothed RMS level of both channels. */

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -176,5 +179,35 @@ TEST (QELGate, LongSilenceLeavesNoDenormalsOrNaN)
     EXPECT_EQ (peak (left, 4800), 0.0);
     EXPECT_TRUE (std::isnormal (gate.envelope));
     EXPECT_TRUE (std::isnormal (gate.meanSquare));
+}
+
+// The gate takes a key below floorLevel as the -100 dB floor without the logarithm: every such level
+// must read exactly that. Every float just below the bound, then a stride through the rest down to zero.
+TEST (QELGate, EveryLevelBelowTheFloorLevelReadsTheFloor)
+{
+    const auto bound = std::bit_cast<std::uint32_t> (juce::QELAttRelEnvelope::floorLevel);
+    int misses = 0;
+    for (std::uint32_t bits = bound; bits-- > 0;)
+    {
+        const float level = std::bit_cast<float> (bits);
+        misses += juce::QELAttRelEnvelope::levelToDb (level) == -100.0f ? 0 : 1;
+        if (bound - bits > (1u << 20))
+            bits -= std::min (bits, 97u);
+    }
+    EXPECT_EQ (misses, 0);
+    EXPECT_GT (juce::QELAttRelEnvelope::levelToDb (1.01e-5f), -100.0f);
+
+    // A gate on a key far below the floor settles on the curve's value there: (-100 + 50) * 0.5.
+    juce::QELGate gate;
+    gate.setSampleRate (rate);
+    gate.setThresh (-50.0f);
+    gate.ratio = 0.5f;
+    gate.setAttackEnabled (false);
+    gate.setReleaseEnabled (false);
+    EXPECT_NEAR (heldKeyGainDb (gate, 1.0e-9f), -25.0, 1.0e-3);
+    gate.setThresh (-60.0f);
+    EXPECT_NEAR (heldKeyGainDb (gate, 1.0e-9f), -20.0, 1.0e-3);
+    gate.ratio = 0.0f;
+    EXPECT_NEAR (heldKeyGainDb (gate, 1.0e-9f), -40.0, 1.0e-3);
 }
 } // namespace
