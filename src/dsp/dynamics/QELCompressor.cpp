@@ -473,6 +473,7 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
     float e = envelope;
     int hold = holdCounter;
     bool slow = useSlowRelease;
+    float lastAmountTarget = std::numeric_limits<float>::quiet_NaN();
 
     for (int i = 0; i < n; ++i)
     {
@@ -502,8 +503,12 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
         if (floorDb != noRangeFloor)
             reductionDb = std::max (reductionDb, floorDb);
 
-        if (amountTargets != nullptr)
-            amountRamp.setTargetValue (amountTargets[i]);
+        // The same target handed over again leaves the ramp as it is: only a new one is handed over.
+        if (amountTargets != nullptr && ! (amountTargets[i] == lastAmountTarget))
+        {
+            lastAmountTarget = amountTargets[i];
+            amountRamp.setTargetValue (lastAmountTarget);
+        }
         const float a = amountRamp.getNextValue();
         amounts[i] = a;
         reductions[i] = reductionDb * a / 100.0f;
