@@ -460,9 +460,36 @@ bool QELCompressor::chunkTargets (const float* left, const float* right, const f
 void QELCompressor::chunkReductions (const float* targets, const float* amountTargets, float* reductions,
                                      float* amounts, int n) noexcept
 {
+    float envelopes[chunkLength];
+    chunkEnvelopes (targets, envelopes, n);
+    chunkAmounts (amountTargets, amounts, n);
+
     const float kneeWidth = knee.load();
     const float slope = ratio.load();
     const float floorDb = rangeDb.load();
+    const bool lagging = limitAttackLag;
+
+    // Each sample on its own, with no state: the loops without the attack lag run a vector at a time.
+    if (lagging)
+        for (int i = 0; i < n; ++i)
+            reductions[i] = reductionFromEnvelope (targets[i], envelopes[i], true, offset, kneeWidth, slope);
+    else if (kneeWidth == 0.0f)
+        for (int i = 0; i < n; ++i)
+            reductions[i] = -(1.0f - slope) * (envelopes[i] - offset);
+    else
+        for (int i = 0; i < n; ++i)
+            reductions[i] = -(envelopes[i] - offset);
+
+    if (floorDb != noRangeFloor)
+        for (int i = 0; i < n; ++i)
+            reductions[i] = std::max (reductions[i], floorDb);
+
+    for (int i = 0; i < n; ++i)
+        reductions[i] = reductions[i] * amounts[i] / 100.0f;
+}
+
+void QELCompressor::chunkEnvelopes (const float* targets, float* envelopes, int n) noexcept
+{
     const bool attackOn = attackDetector.enabled.load();
     const float attackCoef = attackDetector.coef.load();
     const bool releaseOn = releaseDetector.enabled.load();
@@ -473,7 +500,6 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
     float e = envelope;
     int hold = holdCounter;
     bool slow = useSlowRelease;
-    float lastAmountTarget = std::numeric_limits<float>::quiet_NaN();
 
     for (int i = 0; i < n; ++i)
     {
@@ -498,25 +524,34 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
             e = releaseOn ? x + (e - x) * releaseCoef : x;
             slow = false;
         }
+        envelopes[i] = e;
+    }
 
-        float reductionDb = reductionFromEnvelope (x, e, limitAttackLag, offset, kneeWidth, slope);
-        if (floorDb != noRangeFloor)
-            reductionDb = std::max (reductionDb, floorDb);
+    envelope = e;
+    holdCounter = hold;
+    useSlowRelease = slow;
+}
 
+void QELCompressor::chunkAmounts (const float* amountTargets, float* amounts, int n) noexcept
+{
+    // A ramp at rest with no new target hands out its target at every step.
+    if (amountTargets == nullptr && ! amountRamp.isSmoothing())
+    {
+        std::fill (amounts, amounts + n, amountRamp.getTargetValue());
+        return;
+    }
+
+    float lastAmountTarget = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < n; ++i)
+    {
         // The same target handed over again leaves the ramp as it is: only a new one is handed over.
         if (amountTargets != nullptr && ! (amountTargets[i] == lastAmountTarget))
         {
             lastAmountTarget = amountTargets[i];
             amountRamp.setTargetValue (lastAmountTarget);
         }
-        const float a = amountRamp.getNextValue();
-        amounts[i] = a;
-        reductions[i] = reductionDb * a / 100.0f;
+        amounts[i] = amountRamp.getNextValue();
     }
-
-    envelope = e;
-    holdCounter = hold;
-    useSlowRelease = slow;
 }
 
 void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
