@@ -70,6 +70,11 @@ float QELGate::floorTarget (float threshold, float slope) noexcept
 
 void QELGate::processKeyLinked (float& left, float& right, float key)
 {
+    gateKeyLinked (left, right, key);
+}
+
+[[gnu::always_inline]] inline void QELGate::gateKeyLinked (float& left, float& right, float key) noexcept
+{
     const float level = std::abs (key);
     float target = 1.0f;
 
@@ -115,13 +120,33 @@ void QELGateRms::initRuntime()
 
 void QELGateRms::processSingleSampleStereo (float& left, float& right)
 {
+    gateByRms (left, right);
+}
+
+[[gnu::always_inline]] inline void QELGateRms::gateByRms (float& left, float& right) noexcept
+{
     float power = left * left + right * right + offset;
 
     if (windowDetector.enabled.load())
         power = power + (meanSquare - power) * windowDetector.coef.load();
 
     meanSquare = power;
-    processKeyLinked (left, right, std::sqrt (power));
+    gateKeyLinked (left, right, std::sqrt (power));
+}
+
+float QELGateRms::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    float minimum = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A mono sample is gated as a pair with a copy of itself.
+        float r = right != nullptr ? right[i] : left[i];
+        gateByRms (left[i], r);
+        if (right != nullptr)
+            right[i] = r;
+        minimum = std::min (minimum, lastGainDb.load (std::memory_order_relaxed));
+    }
+    return minimum;
 }
 
 void QELGateRms::setWindow (float ms)

@@ -46,6 +46,10 @@ public:
     float meterGainSeen = std::numeric_limits<float>::quiet_NaN(); ///< the gain of the last read-out
     float meterDbSeen = 0.0f;                                      ///< its level in dB, reused while it holds
 
+protected:
+    /** processKeyLinked's step, inlined into the block loops. */
+    void gateKeyLinked (float& left, float& right, float key) noexcept;
+
 private:
     /** The envelope target for a key level in dB below the threshold. */
     static float targetBelow (float levelDb, float threshold, float slope) noexcept;
@@ -72,6 +76,10 @@ public:
     void processSingleSampleStereo (float& left, float& right) override;
     using QELGate::processSingleSampleStereo;
 
+    /** Gates a block in place as processSingleSampleStereo on every pair (right null: each sample of left
+        with a copy of itself); returns the lowest gain in dB read out, 0 at most. */
+    float processBlock (float* left, float* right, int numSamples) noexcept;
+
     /** Sets the RMS window in milliseconds. */
     virtual void setWindow (float ms);
     /** The RMS window in milliseconds. */
@@ -79,5 +87,9 @@ public:
 
     QELEnvelopeDetector windowDetector { 5.0f, true };
     float meanSquare = 1.0e-25f;
+
+private:
+    /** processSingleSampleStereo's step, inlined into the block loop. */
+    void gateByRms (float& left, float& right) noexcept;
 };
 } // namespace juce
