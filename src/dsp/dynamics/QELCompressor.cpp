@@ -425,36 +425,50 @@ bool QELCompressor::chunkTargets (const float* left, const float* right, const f
     const float kneeWidth = knee.load();
     const float slope = ratio.load();
     float threshold = thresholdDb.load();
-    const bool filtered = schpHz > 0.0f || sclpHz > 0.0f || emphasisMode == 1 || emphasisMode == 2;
+    float levels[chunkLength];
+    chunkLevels (left, right, levels, n);
+
+    // With one threshold for the chunk, the level known to be below the knee is looked up once.
+    float quiet = thresholds == nullptr ? quietLevelFor (threshold, kneeWidth) : 0.0f;
     bool below = false;
 
     for (int i = 0; i < n; ++i)
     {
         if (thresholds != nullptr)
+        {
             threshold = thresholds[i];
-
-        // A mono sample is linked with a copy of itself: unfiltered, that is its own magnitude.
-        const float l = left[i];
-        const float r = right != nullptr ? right[i] : l;
-        float key;
-        if (filtered)
-            key = keyLinkOf (l, r);
-        else
-            key = right != nullptr ? std::max (std::abs (l), std::abs (r)) : std::abs (l);
-        const float level = std::abs (key) + offset;
+            quiet = quietLevelFor (threshold, kneeWidth);
+        }
 
         below = false;
-        if (level < quietLevelFor (threshold, kneeWidth))
+        if (levels[i] < quiet)
         {
             below = kneeWidth == 0.0f;
             targets[i] = 0.0f + offset;
         }
         else
         {
-            targets[i] = kneeTarget (levelToDb (level) - threshold, kneeWidth, slope, below) + offset;
+            targets[i] = kneeTarget (levelToDb (levels[i]) - threshold, kneeWidth, slope, below) + offset;
         }
     }
     return below;
+}
+
+void QELCompressor::chunkLevels (const float* left, const float* right, float* levels, int n) noexcept
+{
+    const bool filtered = schpHz > 0.0f || sclpHz > 0.0f || emphasisMode == 1 || emphasisMode == 2;
+
+    // A mono sample is linked with a copy of itself: unfiltered, that is its own magnitude. The unfiltered
+    // keys have no state and run a vector at a time.
+    if (filtered)
+        for (int i = 0; i < n; ++i)
+            levels[i] = std::abs (keyLinkOf (left[i], right != nullptr ? right[i] : left[i])) + offset;
+    else if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            levels[i] = std::abs (std::max (std::abs (left[i]), std::abs (right[i]))) + offset;
+    else
+        for (int i = 0; i < n; ++i)
+            levels[i] = std::abs (std::abs (left[i])) + offset;
 }
 
 void QELCompressor::chunkReductions (const float* targets, const float* amountTargets, float* reductions,
