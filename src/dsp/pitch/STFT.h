@@ -58,11 +58,15 @@ public:
         if (rover == 0)
             rover = latency;
 
-        for (std::size_t i = 0; i < size; ++i)
+        // Up to the next frame, the samples pass through the FIFOs as whole runs; the input run is read before
+        // the output run is written, so input and output may be the same array.
+        for (std::size_t i = 0; i < size;)
         {
-            inputFifo[rover] = input[i];
-            output[i] = outputFifo[rover - latency];
-            ++rover;
+            const std::size_t run = std::min (size - i, n - rover);
+            std::copy_n (input + i, run, inputFifo.begin() + (std::ptrdiff_t) rover);
+            std::copy_n (outputFifo.begin() + (std::ptrdiff_t) (rover - latency), run, output + i);
+            rover += run;
+            i += run;
 
             if (rover >= n)
             {
