@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <type_traits>
@@ -224,17 +225,54 @@ private:
         // magnitude 0 at a finite phase stays 0 without them (the bins above the shifted band, half of them an
         // octave down); whether that zero is +0 or -0 cannot reach the output, which the overlap-add sums
         // from +0.
-        for (std::size_t k = 0; k < bins; ++k)
-        {
-            const T magnitude = dft[k].real();
-            const auto wrapped = (T) phase[k];
-            phaseSum[k] = wrapped;
+        T* __restrict wrapped = phaseSum.data();
 
-            if (magnitude == T (0) && std::isfinite (wrapped))
-                dft[k] = {};
+        for (std::size_t k = 0; k < bins; ++k)
+            wrapped[k] = (T) phase[k];
+
+        // Runs of silent bins (all the bins above an octave-down band) are cleared a run at a time.
+        std::size_t k = 0;
+
+        for (; k + silentRun <= bins; k += silentRun)
+            if (isSilentRun (dft, k))
+                std::memset (static_cast<void*> (dft.data() + k), 0, silentRun * sizeof (std::complex<T>));
             else
-                dft[k] = { magnitude * std::cos (wrapped), magnitude * std::sin (wrapped) };
-        }
+                for (std::size_t j = k; j < k + silentRun; ++j)
+                    resynthesise (dft[j], wrapped[j]);
+
+        for (; k < bins; ++k)
+            resynthesise (dft[k], wrapped[k]);
+    }
+
+    static constexpr std::size_t silentRun = 8;
+    using Run [[gnu::vector_size (silentRun * sizeof (T))]] = T;
+
+    /** Whether each of the silentRun bins from first on has magnitude 0 and a finite phase (one whose
+        difference with itself is 0), tested on whole vectors. */
+    bool isSilentRun (const std::vector<std::complex<T>>& dft, std::size_t first) const noexcept
+    {
+        Run low, high, phase;
+        std::memcpy (&low, dft.data() + first, sizeof (Run));
+        std::memcpy (&high, dft.data() + first + silentRun / 2, sizeof (Run));
+        std::memcpy (&phase, phaseSum.data() + first, sizeof (Run));
+        const Run magnitude = __builtin_shufflevector (low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+        // Lanes of all ones where a bin is silent, folded in halves until lane 0 holds them all.
+        auto silent = (magnitude == T (0)) & (phase - phase == T (0));
+        silent &= __builtin_shufflevector (silent, silent, 4, 5, 6, 7, 0, 1, 2, 3);
+        silent &= __builtin_shufflevector (silent, silent, 2, 3, 0, 1, 6, 7, 4, 5);
+        silent &= __builtin_shufflevector (silent, silent, 1, 0, 3, 2, 5, 4, 7, 6);
+        return silent[0] != 0;
+    }
+
+    /** One bin from its magnitude (the real part) and its wrapped phase. */
+    static void resynthesise (std::complex<T>& bin, T wrapped) noexcept
+    {
+        const T magnitude = bin.real();
+
+        if (magnitude == T (0) && std::isfinite (wrapped))
+            bin = {};
+        else
+            bin = { magnitude * std::cos (wrapped), magnitude * std::sin (wrapped) };
     }
 
     /** std::remainder (sum, 2 pi) of each phase sum. */
