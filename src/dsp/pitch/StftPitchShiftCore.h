@@ -135,15 +135,14 @@ private:
         }
     }
 
+    /** Doubles the cepstrum between 0 and the lifter length. The lifter zeroes everything above that length;
+        the forward transform reads only the head below it, so those samples are never written. */
     void lifter()
     {
         const std::size_t q = quefrencySamples;
 
         for (std::size_t i = 1; i < std::min (q, n); ++i)
             cepstrum[i] *= T (2);
-
-        for (std::size_t i = q + 1; i < n; ++i)
-            cepstrum[i] = T (0);
     }
 
     // The envelope covers the lower half of the bins only; the upper bins keep their magnitudes.
