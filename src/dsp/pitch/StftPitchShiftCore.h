@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <type_traits>
@@ -30,9 +31,10 @@ public:
         : fft (std::move (transform)), n (framesize), bins (framesize / 2 + 1),
           oversampling ((int) (framesize / hopsize)), stftfreqinc (samplerate / (double) framesize),
           stftphaseinc (2.0 * std::numbers::pi * (double) hopsize / (double) framesize), samplerate (samplerate),
-          lastPhase (4097), phaseSum (4097), buffer (bins), magnitudes (bins), logSpectrum (bins), cepstrum (framesize),
-          envelope (bins), logEnvelope (bins), binPhaseStep (bins), binFrequency (bins), workA (bins), workB (bins),
-          workC (bins), workD (bins)
+          lastPhase (4097), phaseSum (4097), buffer (bins), resampleSource (bins), resampleNear (bins),
+          resampleFar (bins), magnitudes (bins), logSpectrum (bins), cepstrum (framesize), envelope (bins),
+          logEnvelope (bins), binPhaseStep (bins), binFrequency (bins), workA (bins), workB (bins), workC (bins),
+          workD (bins)
     {
         for (std::size_t k = 0; k < bins; ++k)
         {
@@ -194,13 +196,60 @@ private:
             dft[k].real (dft[k].real() * envelope[k]);
     }
 
+    /** Resamples the bins by the pitch factor, as Resampler::linear does, and scales their frequencies. */
     void shift (std::vector<std::complex<T>>& dft)
     {
-        Resampler<T> resampler (factor);
-        resampler.linear (dft, buffer);
+        if (! (factor == tableFactor)) // also rebuilds every frame for a NaN factor, which never tabulates
+            tabulateResampling();
+
+        if (tabulated)
+            resample (dft);
+        else
+            Resampler<T> (factor).linear (dft, buffer);
 
         for (std::size_t k = 0; k < bins; ++k)
             dft[k] = { buffer[k].real(), (T) ((double) buffer[k].imag() * factor) };
+    }
+
+    /** Works out, for the current factor, the bin each output bin interpolates from and its two weights,
+        exactly as Resampler::linear computes them; factors that copy or silence are left to it. */
+    void tabulateResampling() noexcept
+    {
+        tableFactor = factor;
+        const double stretched = std::trunc ((double) bins * factor);
+        tabulated = factor != 1.0 && std::isfinite (factor) && factor > 0.0 && stretched >= 1.0;
+
+        if (! tabulated)
+            return;
+
+        const auto ratio = (float) ((double) bins / stretched);
+        resampledBins = factor < 1.0 ? (std::size_t) stretched : bins;
+
+        for (std::size_t i = 0; i < resampledBins; ++i)
+        {
+            const float t = (float) i * ratio;
+            const auto j = (std::size_t) t;
+            const auto fraction = (T) (t - (float) j);
+            // An output bin whose interpolation would read past the last bin keeps its previous value.
+            resampleSource[i] = j + 1 < bins ? j : bins;
+            resampleNear[i] = T (1) - fraction;
+            resampleFar[i] = fraction;
+        }
+    }
+
+    /** The bins resampled into buffer through the table; the bins above a lowered spectrum are silenced. */
+    void resample (const std::vector<std::complex<T>>& dft) noexcept
+    {
+        for (std::size_t i = 0; i < resampledBins; ++i)
+        {
+            const std::size_t j = resampleSource[i];
+
+            if (j < bins)
+                buffer[i] = dft[j] * resampleNear[i] + dft[j + 1] * resampleFar[i];
+        }
+
+        for (std::size_t i = resampledBins; i < bins; ++i)
+            buffer[i] = {};
     }
 
     /** Advances each bin's phase by its frequency and turns (magnitude, phase) back into a bin. */
@@ -292,6 +341,14 @@ private:
     std::vector<T> lastPhase, phaseSum;
     double factor = 1.0;
     std::vector<std::complex<T>> buffer;
+
+    // The resampling of the factor tableFactor: each output bin's source bin (bins where it keeps its value)
+    // and the weights of that bin and the next; the output bins from resampledBins on are 0.
+    double tableFactor = std::numeric_limits<double>::quiet_NaN();
+    bool tabulated = false;
+    std::size_t resampledBins = 0;
+    std::vector<std::size_t> resampleSource;
+    std::vector<T> resampleNear, resampleFar;
 
     double quefrencySeconds = 0.0;
     std::size_t quefrencySamples = 0;
