@@ -9,10 +9,21 @@
 //                   blocks go on while the builder thread makes the engine; they are not timed (the running
 //                   engine alone), and the audio thread never sleeps, so no timed block starts on caches other
 //                   threads have used meanwhile
-//   takeover_vs_slowest  the same over the median of the slowest ordinary block of each 24-block run: below
-//                   512 samples at 48 kHz the reverb engine runs its 512-sample chunk in one host block of
-//                   several, so an ordinary run has such blocks too and the median block hides them
+//   takeover_vs_slowest  the same over the median of the slowest ordinary block of each 24-block run
+//   takeover_by_block_ratio  the take-over's blocks by their place in it (its first, second, ... block): the
+//                   median over repetitions of each place, the slowest place over the median ordinary block.
+//                   A take-over runs the same blocks every repetition, so a block the code makes heavy shows
+//                   here, while an interruption that lands on a random block does not
 // Targets: change_ratio <= 1.5, takeover_ratio <= 2.5.
+//
+// On a shared virtual machine takeover_ratio mostly reads the machine. At 64 samples an ordinary run has no
+// heavy block of its own (the mean block time by place modulo 2, 4 or 8 blocks varies by under 0.3 us, modulo
+// 16 or 32 by at most 1.1 us), yet 6-7 % of its blocks take 10-25 us longer than the median, in bursts,
+// without a page fault or a context switch, whatever the input; a loop of pure arithmetic of 10 us has such
+// blocks too (1.3 %, +14 us). A take-over at 64 samples is 39-46 blocks (warm-up at about 1.4x an ordinary
+// block, then 15 blocks of crossfade running both engines at 1.5-1.9x, its first at up to 2.1x), so its
+// slowest block nearly always holds one of them: 3.0-3.8x in runs where takeover_by_block_ratio reads
+// 1.6-2.4x.
 #include "BlockTiming.h"
 
 #include "core/PlatformPaths.h"
@@ -56,6 +67,23 @@ double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+/** The slowest of the take-over's places (first block, second block, ...), each the median over the take-overs
+    that reach it. */
+double slowestPlace (const std::vector<std::vector<double>>& takeOvers)
+{
+    double slowest = 0.0;
+    for (size_t place = 0;; ++place)
+    {
+        std::vector<double> times;
+        for (const auto& blocks : takeOvers)
+            if (place < blocks.size())
+                times.push_back (blocks[place]);
+        if (times.empty())
+            return slowest;
+        slowest = std::max (slowest, median (std::move (times)));
+    }
 }
 
 /** Sets a parameter the way the VST3 wrapper does on the audio thread. */
@@ -119,6 +147,7 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
 
     const bool reverbType = juce::String (change.id) == "paramSpaceReverbType";
     std::vector<double> ordinary, slowestOrdinary, changes, takeOvers;
+    std::vector<std::vector<double>> takeOverBlocks; // each take-over's block times, in order
 
     for (auto _ : state)
     {
@@ -150,6 +179,7 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
                 // it over to the one that ends the crossfade, every block is timed.
                 double slowest = 0.0;
                 bool started = false;
+                std::vector<double> blocks;
                 for (int i = 0; i < 100000; ++i)
                 {
                     const double seconds = timed.process();
@@ -157,11 +187,15 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
                         continue;
                     started = true;
                     slowest = std::max (slowest, seconds);
+                    blocks.push_back (seconds);
                     if (! reverb.isCrossfading())
                         break;
                 }
                 if (started)
+                {
                     takeOvers.push_back (slowest);
+                    takeOverBlocks.push_back (std::move (blocks));
+                }
             }
         }
     }
@@ -172,6 +206,7 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
     {
         state.counters["takeover_ratio"] = median (takeOvers) / typical;
         state.counters["takeover_vs_slowest"] = median (takeOvers) / median (slowestOrdinary);
+        state.counters["takeover_by_block_ratio"] = slowestPlace (takeOverBlocks) / typical;
     }
     state.counters["ordinary_us"] = typical * 1.0e6;
     folder.deleteRecursively();

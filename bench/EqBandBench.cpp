@@ -1,3 +1,4 @@
+#include "chain/LofiProcessor.h"
 #include "dsp/eq/StereoFilterProcessor_V3.h"
 
 #include "BenchSignals.h"
@@ -43,6 +44,16 @@ void BM_EqBand (benchmark::State& state)
     }
     bench_signals::reportPerSample (state, benchBlockSize);
 }
+
+/** The EQ's AdLib voice on stereo noise; range 0: switched out (its filters run unheard), 1: heard. */
+void BM_LofiVoice (benchmark::State& state)
+{
+    tessaro::dsp::LofiProcessor voice;
+    voice.setBypass (state.range (0) == 1);
+    voice.prepare ({ 48000.0, (juce::uint32) benchBlockSize, 2 });
+    bench_signals::runInPlace (state, voice, bench_signals::noise (2, benchBlockSize, 0.25f, 7));
+}
 } // namespace
 
 BENCHMARK (BM_EqBand)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (BM_LofiVoice)->Arg (0)->Arg (1);

@@ -30,22 +30,6 @@ void BreathProcessor::reset()
 
 void BreathProcessor::processImpl (const float* const*, float* const* out, int numSamples, int, int numChannels)
 {
-    float minimum = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (numChannels == 2)
-        {
-            gate.processSingleSampleStereo (out[0][i], out[1][i]);
-        }
-        else
-        {
-            float copy = out[0][i];
-            gate.processSingleSampleStereo (out[0][i], copy);
-        }
-        minimum = std::min (minimum, gate.lastGainDb.load (std::memory_order_relaxed));
-    }
-
-    blockMinimum.store (minimum);
+    blockMinimum.store (gate.processBlock (out[0], numChannels == 2 ? out[1] : nullptr, numSamples));
 }
 } // namespace tessaro::dsp

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace tessaro::dsp
 {
 namespace
@@ -89,8 +93,11 @@ void DeEssProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     const auto pieceLength = (size_t) std::max ((int) spec.maximumBlockSize, 1);
     amountTargets.assign (pieceLength, 0.0f);
     thresholds.assign (pieceLength, 0.0f);
-    lowBands.assign (pieceLength, 0.0f);
-    highBands.assign (pieceLength, 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        lowBands[ch].assign (pieceLength, 0.0f);
+        highBands[ch].assign (pieceLength, 0.0f);
+    }
 }
 
 void DeEssProcessor::reset()
@@ -174,19 +181,86 @@ void DeEssProcessor::detectPiece (const float* channel0, int numSamples) noexcep
 
 // The split filters run over the piece first, then the compressor over the high band, then the bands are
 // summed: each of them sees its samples in the same order as one sample at a time would give them.
-void DeEssProcessor::compressPiece (int ch, float* samples, int numSamples) noexcept
+void DeEssProcessor::splitChannel (int ch, const float* samples, int numSamples) noexcept
 {
     auto& low = lowPass[ch];
     auto& high = highPass[ch];
-    float* lowBand = lowBands.data();
-    float* highBand = highBands.data();
+    float* lowBand = lowBands[ch].data();
+    float* highBand = highBands[ch].data();
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
         lowBand[i] = low.process (x);
         highBand[i] = -high.process (x);
     }
+}
 
+#if defined(__SSE2__)
+// The four filters in the four lanes (left low, left high, right low, right high), each lane with
+// Biquad::process's arithmetic in its order.
+void DeEssProcessor::splitPair (const float* left, const float* right, int numSamples) noexcept
+{
+    const Biquad* filters[4] = { &lowPass[0], &highPass[0], &lowPass[1], &highPass[1] };
+    const auto lanes = [&filters] (float Biquad::*member)
+    { return _mm_setr_ps (filters[0]->*member, filters[1]->*member, filters[2]->*member, filters[3]->*member); };
+
+    const __m128 b0 = lanes (&Biquad::b0), b1 = lanes (&Biquad::b1), b2 = lanes (&Biquad::b2);
+    const __m128 a1 = lanes (&Biquad::a1), a2 = lanes (&Biquad::a2);
+    __m128 x1 = lanes (&Biquad::x1), x2 = lanes (&Biquad::x2), y1 = lanes (&Biquad::y1), y2 = lanes (&Biquad::y2);
+    // The high bands leave with their sign turned.
+    const __m128 turn = _mm_setr_ps (0.0f, -0.0f, 0.0f, -0.0f);
+
+    float* lowLeft = lowBands[0].data();
+    float* highLeft = highBands[0].data();
+    float* lowRight = lowBands[1].data();
+    float* highRight = highBands[1].data();
+    alignas (16) float bands[4];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128 x = _mm_setr_ps (left[i], left[i], right[i], right[i]);
+        __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1));
+        y = _mm_add_ps (y, _mm_mul_ps (b2, x2));
+        y = _mm_sub_ps (y, _mm_mul_ps (a1, y1));
+        y = _mm_sub_ps (y, _mm_mul_ps (a2, y2));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+
+        _mm_store_ps (bands, _mm_xor_ps (y, turn));
+        lowLeft[i] = bands[0];
+        highLeft[i] = bands[1];
+        lowRight[i] = bands[2];
+        highRight[i] = bands[3];
+    }
+
+    alignas (16) float state[4][4];
+    _mm_store_ps (state[0], x1);
+    _mm_store_ps (state[1], x2);
+    _mm_store_ps (state[2], y1);
+    _mm_store_ps (state[3], y2);
+    Biquad* targets[4] = { &lowPass[0], &highPass[0], &lowPass[1], &highPass[1] };
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        targets[lane]->x1 = state[0][lane];
+        targets[lane]->x2 = state[1][lane];
+        targets[lane]->y1 = state[2][lane];
+        targets[lane]->y2 = state[3][lane];
+    }
+}
+#else
+void DeEssProcessor::splitPair (const float* left, const float* right, int numSamples) noexcept
+{
+    splitChannel (0, left, numSamples);
+    splitChannel (1, right, numSamples);
+}
+#endif
+
+void DeEssProcessor::compressPiece (int ch, float* samples, int numSamples) noexcept
+{
+    const float* lowBand = lowBands[ch].data();
+    float* highBand = highBands[ch].data();
     compressors[ch].processMonoBlock (highBand, amountTargets.data(), thresholds.data(), numSamples);
 
     for (int i = 0; i < numSamples; ++i)
@@ -216,6 +290,10 @@ void DeEssProcessor::processImpl (const float* const*, float* const* out, int nu
     {
         const int n = std::min (pieceLength, numSamples - start);
         detectPiece (out[0] + start, n);
+        if (channels == 2)
+            splitPair (out[0] + start, out[1] + start, n);
+        else
+            splitChannel (0, out[0] + start, n);
         for (int ch = 0; ch < channels; ++ch)
             compressPiece (ch, out[ch] + start, n);
         for (int ch = channels; ch < 2; ++ch)

@@ -61,7 +61,12 @@ private:
     float detect (float x) noexcept;
     /** Detection and threshold for a piece of channel 0, into amountTargets and thresholds. */
     void detectPiece (const float* channel0, int numSamples) noexcept;
-    /** One channel's split and high-band compression over a piece, by the detected values. */
+    /** Splits one channel of a piece into its low and high band buffers. */
+    void splitChannel (int ch, const float* samples, int numSamples) noexcept;
+    /** Splits both channels of a piece at once, the four filters side by side; the same samples as splitChannel
+        on each. */
+    void splitPair (const float* left, const float* right, int numSamples) noexcept;
+    /** One channel's high-band compression over a split piece, by the detected values, and the bands' sum. */
     void compressPiece (int ch, float* samples, int numSamples) noexcept;
     /** Gives a compressor whose channel is absent the same per-sample targets. */
     void followPiece (juce::QELCompressor& compressor, int numSamples) noexcept;
@@ -79,7 +84,7 @@ private:
     Biquad lowPass[2], highPass[2];
     QEL::SnappingIIRFilter detection;
     // Per sample of a piece: the compressors' amount target (100 while sibilance, else 0), their threshold
-    // in dB, and one channel's low and high band.
-    std::vector<float> amountTargets, thresholds, lowBands, highBands;
+    // in dB, and each channel's low and high band.
+    std::vector<float> amountTargets, thresholds, lowBands[2], highBands[2];
 };
 } // namespace tessaro::dsp

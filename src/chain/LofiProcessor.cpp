@@ -29,11 +29,7 @@ void LofiProcessor::prepareToPlay (double newSampleRate, int newSamplesPerBlock)
     for (int s = 0; s < numStages; ++s)
     {
         for (int k = 0; k < 5; ++k)
-        {
-            const float c = designs[s].coefficients[k];
-            stages[s].c[k] = c;
-            stages[s].lanes[k] = Lanes { c, c, c, c };
-        }
+            stages[s].c[k] = designs[s].coefficients[k];
         stages[s].v1 = stages[s].v2 = Lanes {};
     }
 
@@ -67,59 +63,121 @@ float LofiProcessor::voice (float x, int channel) noexcept
     return y * outputFactor;
 }
 
-inline LofiProcessor::Lanes LofiProcessor::voicePair (Lanes x, PairState& state) noexcept
+template <bool Masked> inline void LofiProcessor::pipeStep (Lanes x, PipeState& state, const LaneMask* active) noexcept
 {
     const LaneMask magnitudeBits = { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
-    Lanes y = x;
-    for (int s = 0; s < numStages; ++s)
+    // Each section takes the output its predecessor gave one step earlier.
+    const Lanes inputs[numGroups] = {
+        __builtin_shuffle (x, state.y[0], LaneMask { 0, 1, 4, 5 }),
+        __builtin_shuffle (state.y[0], state.y[1], LaneMask { 2, 3, 4, 5 }),
+        __builtin_shuffle (state.y[1], state.y[1], LaneMask { 2, 3, 2, 3 }),
+    };
+    static_assert (numGroups == 3);
+
+    for (int g = 0; g < numGroups; ++g)
     {
-        const Lanes in = y;
-        const Lanes* c = state.c[s];
-        Lanes out = c[0] * in + state.v1[s];
+        const Lanes in = inputs[g];
+        const Lanes* c = state.c[g];
+        Lanes out = c[0] * in + state.v1[g];
         if (sectionSnaps)
             out = (Lanes) ((LaneMask) out & ((out < -snapLevel) | (out > snapLevel)));
-        state.v1[s] = c[1] * in - c[3] * out + state.v2[s];
-        state.v2[s] = c[2] * in - c[4] * out;
+        const Lanes v1 = c[1] * in - c[3] * out + state.v2[g];
+        const Lanes v2 = c[2] * in - c[4] * out;
+        if constexpr (Masked)
+        {
+            state.v1[g] = (Lanes) (((LaneMask) v1 & active[g]) | ((LaneMask) state.v1[g] & ~active[g]));
+            state.v2[g] = (Lanes) (((LaneMask) v2 & active[g]) | ((LaneMask) state.v2[g] & ~active[g]));
+        }
+        else
+        {
+            state.v1[g] = v1;
+            state.v2[g] = v2;
+        }
         const Lanes magnitude = (Lanes) ((LaneMask) out & magnitudeBits);
-        y = (Lanes) ((LaneMask) out & ~(magnitude < snapLevel));
+        state.y[g] = (Lanes) ((LaneMask) out & ~(magnitude < snapLevel));
     }
-    return y * outputFactor;
+}
+
+void LofiProcessor::activeLanes (int t, int numSamples, LaneMask* active) noexcept
+{
+    for (int g = 0; g < numGroups; ++g)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const int section = 2 * g + lane / 2;
+            const int sample = t - section;
+            active[g][lane] = section < numStages && sample >= 0 && sample < numSamples ? -1 : 0;
+        }
 }
 
 void LofiProcessor::processPairBlock (float* left, float* right, int numSamples, bool fading, bool heard) noexcept
 {
-    PairState state;
-    for (int s = 0; s < numStages; ++s)
-    {
-        for (int k = 0; k < 5; ++k)
-            state.c[s][k] = stages[s].lanes[k];
-        state.v1[s] = stages[s].v1;
-        state.v2[s] = stages[s].v2;
-    }
+    // Lane l of group g is section 2g + l / 2 of channel l % 2; the missing sixth section has zero
+    // coefficients and states.
+    PipeState state {};
+    for (int g = 0; g < numGroups; ++g)
+        for (int half = 0; half < 2 && 2 * g + half < numStages; ++half)
+        {
+            const Stage& stage = stages[2 * g + half];
+            for (int k = 0; k < 5; ++k)
+                for (int channel = 0; channel < 2; ++channel)
+                    state.c[g][k][2 * half + channel] = stage.c[k];
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                state.v1[g][2 * half + channel] = stage.v1[channel];
+                state.v2[g][2 * half + channel] = stage.v2[channel];
+            }
+        }
 
-    // Both channels side by side in the lanes of one loop.
-    for (int i = 0; i < numSamples; ++i)
+    // The last section's output of step t is sample t - (numStages - 1); left[i] still holds its input then.
+    constexpr int lag = numStages - 1;
+    const auto emit = [&](int i) __attribute__ ((always_inline))
     {
-        const Lanes x = { left[i], right[i], 0.0f, 0.0f };
-        const Lanes y = voicePair (x, state);
+        const Lanes y = state.y[numGroups - 1] * outputFactor;
+        const float xl = left[i], xr = right[i];
         if (fading)
         {
             const float w = fade.nextGain();
-            left[i] = x[0] + (y[0] - x[0]) * w;
-            right[i] = x[1] + (y[1] - x[1]) * w;
+            left[i] = xl + (y[0] - xl) * w;
+            right[i] = xr + (y[1] - xr) * w;
         }
         else if (heard)
         {
             left[i] = y[0];
             right[i] = y[1];
         }
+    };
+
+    LaneMask active[numGroups] {};
+    const int steps = numSamples + lag;
+    const int fullFrom = lag, fullTo = std::max (lag, numSamples);
+    for (int t = 0; t < steps; ++t)
+    {
+        if (t == fullFrom)
+        {
+            // Every section has a sample: the pipeline runs full.
+            for (; t < fullTo; ++t)
+            {
+                pipeStep<false> (Lanes { left[t], right[t], 0.0f, 0.0f }, state, nullptr);
+                emit (t - lag);
+            }
+            if (t >= steps)
+                break;
+        }
+
+        activeLanes (t, numSamples, active);
+        const Lanes x = t < numSamples ? Lanes { left[t], right[t], 0.0f, 0.0f } : Lanes {};
+        pipeStep<true> (x, state, active);
+        if (t >= lag)
+            emit (t - lag);
     }
 
-    for (int s = 0; s < numStages; ++s)
-    {
-        stages[s].v1 = state.v1[s];
-        stages[s].v2 = state.v2[s];
-    }
+    for (int g = 0; g < numGroups; ++g)
+        for (int half = 0; half < 2 && 2 * g + half < numStages; ++half)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                stages[2 * g + half].v1[channel] = state.v1[g][2 * half + channel];
+                stages[2 * g + half].v2[channel] = state.v2[g][2 * half + channel];
+            }
 }
 
 void LofiProcessor::processImpl (const float* const*, float* const* out, int numSamples, int, int numOutputChannels)

@@ -31,11 +31,13 @@ public:
     bool isVoiceOut() const noexcept { return ! active.load() && ! fade.isFading(); }
 
     static constexpr int numStages = 5;
+    /** Groups of two sections, four lanes, that one step of the pipelined stereo loop runs. */
+    static constexpr int numGroups = (numStages + 1) / 2;
     /** Length of the voice's fade in or out. */
     static constexpr double fadeSeconds = 0.02;
 
 private:
-    /** Four float lanes; the left and right channels run in the first two. */
+    /** Four float lanes. */
     using Lanes = float __attribute__ ((vector_size (16)));
     using LaneMask = int __attribute__ ((vector_size (16)));
 
@@ -44,24 +46,33 @@ private:
     struct Stage
     {
         float c[5] = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-        Lanes lanes[5] {}; // c, each in every lane
         Lanes v1 {}, v2 {};
     };
 
     /** One channel through the five sections (juce::IIRFilter::processSingleSampleRaw each, the output
         snapped to zero below 1e-8), then the output factor. */
     float voice (float x, int channel) noexcept;
-    /** The sections' coefficients and states of both channels, copied out for a block so that its loop keeps
-        them in registers and on its own stack, where writes to the output cannot reach them. */
-    struct PairState
+    /** The sections of both channels in three groups of four lanes, copied out for a block so that its loop
+        keeps them in registers and on its own stack, where writes to the output cannot reach them. Group g
+        holds sections 2g (lanes 0 and 1: left, right) and 2g + 1 (lanes 2 and 3); the last group has
+        section 4 alone. */
+    struct PipeState
     {
-        Lanes c[numStages][5];
-        Lanes v1[numStages], v2[numStages];
+        Lanes c[numGroups][5];
+        Lanes v1[numGroups], v2[numGroups];
+        /** Each group's last output, which the next step feeds on to the next sections. */
+        Lanes y[numGroups];
     };
 
-    /** Both channels at once, each lane with exactly the arithmetic of voice. */
-    [[gnu::always_inline]] static Lanes voicePair (Lanes x, PairState& state) noexcept;
-    /** Runs a stereo block through voicePair, mixed in by the fade; the states are taken and put back. */
+    /** One step of the pipeline: section s takes sample t - s, so the five sections of a sample run in five
+        steps, each with exactly the arithmetic of voice, and every section of a step runs at once. x holds
+        sample t in lanes 0 and 1. With Masked, the sections whose sample lies outside the block keep their
+        states. */
+    template <bool Masked>
+    [[gnu::always_inline]] static void pipeStep (Lanes x, PipeState& state, const LaneMask* active) noexcept;
+    /** Which lanes of each group have a sample of a block of numSamples at step t. */
+    static void activeLanes (int t, int numSamples, LaneMask* active) noexcept;
+    /** Runs a stereo block through the pipeline, mixed in by the fade; the states are taken and put back. */
     void processPairBlock (float* left, float* right, int numSamples, bool fading, bool heard) noexcept;
 
     Stage stages[numStages];

@@ -2,6 +2,7 @@
 
 #include "core/Params.h"
 #include "core/StateKeys.h"
+#include "dsp/base/FiniteCheck.h"
 #include "dsp/base/TimeUtils.h"
 #include "editor/PluginEditor.h"
 
@@ -143,13 +144,12 @@ void OrvaneTessaroAudioProcessor::processHostBlock (juce::AudioBuffer<float>& bu
 
 namespace
 {
-// No early exit, so the loop runs vectorised; a NaN fails the comparison as an infinity does.
-bool allFinite (const float* samples, int numSamples) noexcept
+// A NaN or an infinity from the host would stick in every filter and delay line: it enters as silence.
+void silenceNonFinite (float* samples, int numSamples) noexcept
 {
-    bool finite = true;
-    for (int i = 0; i < numSamples; ++i)
-        finite &= std::abs (samples[i]) <= std::numeric_limits<float>::max();
-    return finite;
+    if (! QEL::allFinite (&samples, numSamples, 1))
+        std::replace_if (
+            samples, samples + numSamples, [] (float x) { return ! std::isfinite (x); }, 0.0f);
 }
 } // namespace
 
@@ -157,27 +157,35 @@ void OrvaneTessaroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer
 {
     const int ins = getTotalNumInputChannels();
     const int outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
-    const bool silent = buffer.hasBeenCleared();
+
+    // A stereo block with sound in it is processed where the host put it; any other is first laid out as
+    // two channels in scratch, and its output copied back.
+    const bool inPlace = ! buffer.hasBeenCleared() && ins == 2 && outs == 2;
+    float* channels[2];
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        if (silent || ins < 1)
-            scratch.clear (ch, 0, numSamples);
+        if (inPlace)
+        {
+            channels[ch] = buffer.getWritePointer (ch, start);
+        }
         else
-            scratch.copyFrom (ch, 0, buffer, juce::jmin (ch, ins - 1), start, numSamples);
+        {
+            if (buffer.hasBeenCleared() || ins < 1)
+                scratch.clear (ch, 0, numSamples);
+            else
+                scratch.copyFrom (ch, 0, buffer, juce::jmin (ch, ins - 1), start, numSamples);
+            channels[ch] = scratch.getWritePointer (ch);
+        }
+
+        silenceNonFinite (channels[ch], numSamples);
     }
 
-    // A NaN or an infinity from the host would stick in every filter and delay line: it enters as silence.
-    for (auto* channel : { scratch.getWritePointer (0), scratch.getWritePointer (1) })
-        if (! allFinite (channel, numSamples))
-            std::replace_if (
-                channel, channel + numSamples, [] (float x) { return ! std::isfinite (x); }, 0.0f);
-
-    auto* const* channels = scratch.getArrayOfWritePointers();
     tessaroProcessor.process (channels, channels, numSamples, ins, outs);
 
-    for (int ch = 0; ch < juce::jmin (outs, 2); ++ch)
-        buffer.copyFrom (ch, start, scratch, ch, 0, numSamples);
+    if (! inPlace)
+        for (int ch = 0; ch < juce::jmin (outs, 2); ++ch)
+            buffer.copyFrom (ch, start, scratch, ch, 0, numSamples);
 }
 
 //==============================================================================

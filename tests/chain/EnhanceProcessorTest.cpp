@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
 
 using tessaro::dsp::EnhanceProcessor;
 using namespace chain_test;
@@ -185,6 +186,48 @@ TEST (EnhanceProcessor, DeEssingFollowsSibilanceOnChannelZeroOnly)
     runInBlocks (*off, plain, 256);
     runInBlocks (*on, treated, 256);
     EXPECT_LT (rmsDb (treated, 0, 0), rmsDb (plain, 0, 0) - 3.0f);
+}
+
+// A stereo pair is split with both channels' filters side by side. Channel 0 of a pair must come out
+// bit for bit as channel 0 alone (split on its own), and a pair of two equal channels as two equal
+// channels, whatever the other channel holds.
+TEST (EnhanceProcessor, DeEsserSplitsAPairBitForBitAsOneChannel)
+{
+    using tessaro::dsp::DeEssProcessor;
+    const auto sibilance = bursts (7000.0, true, true, 22050);
+    juce::Random random (3);
+    std::vector<float> left (22050), other (22050);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float hiss = 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        left[i] = sibilance.getSample (0, (int) i) + hiss;
+        other[i] = 0.5f * std::sin ((float) i * 0.05f) - hiss;
+    }
+
+    const auto run = [] (std::vector<float> a, std::vector<float>* b)
+    {
+        DeEssProcessor d;
+        d.setAmount (1.0f);
+        d.prepare ({ rate, 256, 2 });
+        for (size_t start = 0; start < a.size(); start += 256)
+        {
+            const int n = (int) std::min<size_t> (256, a.size() - start);
+            float* channels[2] = { a.data() + start, b != nullptr ? b->data() + start : nullptr };
+            d.process (channels, channels, n, b != nullptr ? 2 : 1, b != nullptr ? 2 : 1);
+        }
+        return a;
+    };
+    const auto sameBits = [] (const std::vector<float>& a, const std::vector<float>& b)
+    { return std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0; };
+
+    const auto alone = run (left, nullptr);
+    auto pairedOther = other;
+    EXPECT_TRUE (sameBits (run (left, &pairedOther), alone));
+    EXPECT_FALSE (sameBits (alone, left)); // the de-esser did work on it
+
+    auto twin = left;
+    const auto first = run (left, &twin);
+    EXPECT_TRUE (sameBits (twin, first));
 }
 
 // Air stepped from one end to the other while a tone plays glides in without a click: both channels follow one

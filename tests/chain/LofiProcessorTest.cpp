@@ -55,16 +55,17 @@ juce::AudioBuffer<float> noiseWithGaps (int channels, int numSamples)
 } // namespace
 
 // The voice must be JUCE's filter cascade to the bit on each channel alone, steady on, steady off (its filters
-// still running unheard) and while the switch fades, in stereo and in mono.
+// still running unheard) and while the switch fades, in stereo and in mono, in blocks of any length, also ones
+// shorter than its five sections.
 TEST (LofiProcessor, VoiceIsJucesFilterCascadeBitForBit)
 {
-    constexpr int blockSize = 480, numSamples = 48000;
+    constexpr int numSamples = 48000;
     const bool switchFor[] = { true, false, false, true, true };
-    const auto switchAt = [&] (int block) { return switchFor[(block / 20) % 5]; };
 
-    for (const int channels : { 2, 1 })
+    for (const auto& [channels, blockSize] : { std::pair { 2, 480 }, { 1, 480 }, { 2, 3 }, { 2, 1 } })
     {
-        SCOPED_TRACE (channels);
+        SCOPED_TRACE (testing::Message() << channels << " channels, blocks of " << blockSize);
+        const auto switchAt = [&] (int block) { return switchFor[(block * blockSize / 9600) % 5]; };
         LofiProcessor lofi;
         lofi.setBypass (true);
         lofi.prepareToPlay (rate, blockSize);

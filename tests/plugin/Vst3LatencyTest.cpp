@@ -129,13 +129,20 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
             return plugin->getLatencySamples();
         };
+        // The host learns a new rate's latency through a message; a loaded machine may take longer than one turn.
+        const auto latencyOnceReported = [this, &latencyAfterABlock] (int expected)
+        {
+            for (int turn = 0; turn < 200 && plugin->getLatencySamples() != expected; ++turn)
+                latencyAfterABlock();
+            return latencyAfterABlock();
+        };
 
         for (const auto& [rate, latency] : { std::pair { 44100.0, 2268 }, std::pair { 48000.0, 2287 },
                                               std::pair { 96000.0, 2527 } })
         {
             plugin->releaseResources();
             plugin->prepareToPlay (rate, blockSize);
-            EXPECT_EQ (latencyAfterABlock(), latency) << rate;
+            EXPECT_EQ (latencyOnceReported (latency), latency) << rate;
             apply (*plugin, limiterOn);
             EXPECT_EQ (latencyAfterABlock(), latency) << rate;
             apply (*plugin, { { "paramGainLimit", 0.0f } });

@@ -96,6 +96,16 @@ void QELProcessorBase::processBypass (const float* const*, float* const* out, in
     dryDelay.process (out, std::min (numOutputChannels, dryDelayChannels), numSamples);
 }
 
+// The dry path straight from one set of channels into another: the same output as a copy delayed in place,
+// with one copy fewer.
+void QELProcessorBase::delayDryPath (const float* const* source, float* const* dest, int numSamples,
+                                     int numOutputChannels) noexcept
+{
+    dryDelay.process (source, dest, std::min (numOutputChannels, dryDelayChannels), numSamples);
+    for (int channel = std::max (dryDelayChannels, 0); channel < numOutputChannels; ++channel)
+        juce::FloatVectorOperations::copy (dest[channel], source[channel], numSamples);
+}
+
 void QELProcessorBase::processDryImpl (const float* const*, float* const*, int, int, int) {}
 
 void QELProcessorBase::processImpl (float*, int) {}
@@ -212,9 +222,7 @@ void QELProcessorBase::processSteadyOn (const float* const* in, float* const* ou
     if (runDryPath && scratchFits (numSamples, numInputChannels, numOutputChannels))
     {
         // Keeps the dry path's history current while its output is not needed.
-        auto* dry = dryScratch.getArrayOfWritePointers();
-        copyChannels (dry, out, numOutputChannels, numSamples);
-        processBypass (dry, dry, numSamples, numInputChannels, numOutputChannels);
+        delayDryPath (out, dryScratch.getArrayOfWritePointers(), numSamples, numOutputChannels);
         dryPathRan = true;
     }
 
@@ -253,11 +261,12 @@ void QELProcessorBase::processRamp (const float* const* in, float* const* out, i
     {
         auto* dry = dryScratch.getArrayOfWritePointers();
         auto* wet = wetScratch.getArrayOfWritePointers();
-        copyChannels (dry, in, numOutputChannels, numSamples);
         copyChannels (wet, in, numOutputChannels, numSamples);
 
         if (runDryPath)
-            processBypass (dry, dry, numSamples, numInputChannels, numOutputChannels);
+            delayDryPath (in, dry, numSamples, numOutputChannels);
+        else
+            copyChannels (dry, in, numOutputChannels, numSamples);
 
         dryPathRan = runDryPath;
         processImpl (wet, wet, numSamples, numInputChannels, numOutputChannels);

@@ -52,8 +52,8 @@ public:
     /** Switches processing on (true) or off (false) with a crossfade, applied at the start of the next block. */
     virtual void setBypassSmooth (bool shouldBeActive);
     /** The dry path: passes out's channels through the dry delay in place; in is not read. */
-    virtual void processBypass (const float* const* in, float* const* out, int numSamples, int numInputChannels,
-                                int numOutputChannels);
+    void processBypass (const float* const* in, float* const* out, int numSamples, int numInputChannels,
+                        int numOutputChannels);
     /** A dry-signal hook for subclasses; the base does nothing and never calls it. */
     virtual void processDryImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                                  int numOutputChannels);
@@ -154,6 +154,7 @@ private:
 
     void processChunk (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                        int numOutputChannels);
+    void delayDryPath (const float* const* source, float* const* dest, int numSamples, int numOutputChannels) noexcept;
     void processSteadyOn (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                           int numOutputChannels);
     void processSteadyOff (float* const* out, int numSamples, int numInputChannels, int numOutputChannels);

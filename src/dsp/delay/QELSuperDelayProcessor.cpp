@@ -3,6 +3,8 @@
 #include "dsp/base/TimeUtils.h"
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 namespace juce
 {
@@ -80,6 +82,255 @@ namespace
         int belowOffset, aboveOffset;
         float fraction;
     };
+
+    /** Four float lanes; the left and right side of the echo run in the first two. */
+    using Lanes = float __attribute__ ((vector_size (16)));
+    using LaneMask = int __attribute__ ((vector_size (16)));
+
+    // juce::IIRFilter snaps a section's output to zero below 1e-8 on Intel processors only.
+    constexpr bool sectionSnaps = JUCE_INTEL != 0;
+
+    /** flushBelowFloor in every lane. */
+    inline Lanes flushLanes (Lanes x) noexcept
+    {
+        return (Lanes) ((LaneMask) x & ~((x < dualFilterFloor) & (x > -dualFilterFloor)));
+    }
+
+    /** A one-pole stage of both sides in lanes: PoleFilter<1>'s arithmetic with its coefficient worked out
+        once. */
+    struct LanePole
+    {
+        /** Takes the states of a pair of one-pole filters. */
+        void take (const DualFilter<OnePoleFilter>& pair) noexcept
+        {
+            state = Lanes { pair.left.state[0], pair.right.state[0], 0.0f, 0.0f };
+        }
+
+        /** Puts the states back. */
+        void giveBack (DualFilter<OnePoleFilter>& pair) const noexcept
+        {
+            pair.left.state[0] = state[0];
+            pair.right.state[0] = state[1];
+        }
+
+        /** The low-pass output; the high-pass one is the input less it. */
+        [[gnu::always_inline]] Lanes lowPass (Lanes in, float k) noexcept
+        {
+            state = flushLanes (state + k * (in - state));
+            return state;
+        }
+
+        Lanes state {};
+    };
+
+    /** A section of both sides in lanes: SnappingIIRFilter::processSingleSampleRaw's arithmetic per lane. */
+    struct LaneSection
+    {
+        /** Takes the coefficients and states of the left and the right section. */
+        void take (const QEL::SnappingIIRFilter& left, const QEL::SnappingIIRFilter& right) noexcept
+        {
+            for (int k = 0; k < 5; ++k)
+                c[k] = Lanes { left.coefficient (k), right.coefficient (k), 0.0f, 0.0f };
+            v1 = Lanes { left.state1(), right.state1(), 0.0f, 0.0f };
+            v2 = Lanes { left.state2(), right.state2(), 0.0f, 0.0f };
+        }
+
+        /** Puts the states back. */
+        void giveBack (QEL::SnappingIIRFilter& left, QEL::SnappingIIRFilter& right) const noexcept
+        {
+            left.setState (v1[0], v2[0]);
+            right.setState (v1[1], v2[1]);
+        }
+
+        [[gnu::always_inline]] Lanes process (Lanes in) noexcept
+        {
+            Lanes out = c[0] * in + v1;
+            if (sectionSnaps)
+                out = (Lanes) ((LaneMask) out & ((out < -1.0e-8f) | (out > 1.0e-8f)));
+            v1 = c[1] * in - c[3] * out + v2;
+            v2 = c[2] * in - c[4] * out;
+            return out;
+        }
+
+        Lanes c[5] {};
+        Lanes v1 {}, v2 {};
+    };
+
+    /** The loop's filters of a run of echoes as a pipeline: stage s (the low-pass pole, the high-pass pole,
+        then the sections) takes sample t - s at step t, so every stage of a step runs at once; each lane keeps
+        the arithmetic of LanePole and LaneSection. The poles share one group of lanes (low-pass left, right,
+        high-pass left, right); group g of the sections holds sections 2g and 2g + 1. */
+    template <int NumSections> struct ColourPipeline
+    {
+        static constexpr int numGroups = (NumSections + 1) / 2;
+        /** Steps from a sample's entry to its output. */
+        static constexpr int depth = 2 + NumSections;
+
+        /** Takes the poles' states and coefficients and the sections' coefficients and states. */
+        ColourPipeline (const LanePole& low, const LanePole& high, float lowK, float highK,
+                        const LaneSection* sections) noexcept
+        {
+            poles = Lanes { low.state[0], low.state[1], high.state[0], high.state[1] };
+            poleK = Lanes { lowK, lowK, highK, highK };
+            for (int g = 0; g < numGroups; ++g)
+                for (int half = 0; half < 2 && 2 * g + half < NumSections; ++half)
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        const LaneSection& section = sections[2 * g + half];
+                        for (int k = 0; k < 5; ++k)
+                            c[g][k][2 * half + side] = section.c[k][side];
+                        v1[g][2 * half + side] = section.v1[side];
+                        v2[g][2 * half + side] = section.v2[side];
+                    }
+        }
+
+        /** Puts the states back. */
+        void giveBack (LanePole& low, LanePole& high, LaneSection* sections) const noexcept
+        {
+            low.state = Lanes { poles[0], poles[1], 0.0f, 0.0f };
+            high.state = Lanes { poles[2], poles[3], 0.0f, 0.0f };
+            for (int g = 0; g < numGroups; ++g)
+                for (int half = 0; half < 2 && 2 * g + half < NumSections; ++half)
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        sections[2 * g + half].v1[side] = v1[g][2 * half + side];
+                        sections[2 * g + half].v2[side] = v2[g][2 * half + side];
+                    }
+        }
+
+        /** Which lanes have a sample of a run of count at step t: the poles' group first, then the sections'. */
+        static void activeLanes (int t, int count, LaneMask* active) noexcept
+        {
+            for (int g = 0; g <= numGroups; ++g)
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const int stage = 2 * g + lane / 2;
+                    const int sample = t - stage;
+                    active[g][lane] = stage < depth && sample >= 0 && sample < count ? -1 : 0;
+                }
+        }
+
+        /** new where active is set, old elsewhere. */
+        static Lanes select (LaneMask active, Lanes next, Lanes old) noexcept
+        {
+            return (Lanes) (((LaneMask) next & active) | ((LaneMask) old & ~active));
+        }
+
+        /** One step with sample x entering; with Masked, the stages without a sample keep their states. */
+        template <bool Masked> [[gnu::always_inline]] void step (Lanes x, const LaneMask* active) noexcept
+        {
+            const LaneMask highLanes { 0, 0, -1, -1 };
+            const Lanes poleIn = __builtin_shuffle (x, poleOut, LaneMask { 0, 1, 4, 5 });
+            Lanes in[numGroups];
+            in[0] = __builtin_shuffle (poleOut, y[0], LaneMask { 2, 3, 4, 5 });
+            for (int g = 1; g < numGroups; ++g)
+                in[g] = __builtin_shuffle (y[g - 1], y[g], LaneMask { 2, 3, 4, 5 });
+
+            const Lanes nextPoles = flushLanes (poles + poleK * (poleIn - poles));
+            poles = Masked ? select (active[0], nextPoles, poles) : nextPoles;
+            poleOut = (Lanes) (((LaneMask) nextPoles & ~highLanes) | ((LaneMask) (poleIn - nextPoles) & highLanes));
+
+            for (int g = 0; g < numGroups; ++g)
+            {
+                Lanes out = c[g][0] * in[g] + v1[g];
+                if (sectionSnaps)
+                    out = (Lanes) ((LaneMask) out & ((out < -1.0e-8f) | (out > 1.0e-8f)));
+                const Lanes nextV1 = c[g][1] * in[g] - c[g][3] * out + v2[g];
+                const Lanes nextV2 = c[g][2] * in[g] - c[g][4] * out;
+                v1[g] = Masked ? select (active[g + 1], nextV1, v1[g]) : nextV1;
+                v2[g] = Masked ? select (active[g + 1], nextV2, v2[g]) : nextV2;
+                y[g] = out;
+            }
+        }
+
+        /** The last section's output of the step, in lanes 0 and 1. */
+        Lanes output() const noexcept
+        {
+            constexpr int last = numGroups - 1;
+            if constexpr (NumSections % 2 == 1)
+                return Lanes { y[last][0], y[last][1], 0.0f, 0.0f };
+            else
+                return Lanes { y[last][2], y[last][3], 0.0f, 0.0f };
+        }
+
+        /** Runs echoes[0, count) through the filters in place. */
+        void run (Lanes* echoes, int count) noexcept
+        {
+            LaneMask active[numGroups + 1] {};
+            const int steps = count + depth - 1;
+            const auto masked = [&] (int t)
+            {
+                activeLanes (t, count, active);
+                step<true> (t < count ? echoes[t] : Lanes {}, active);
+                if (t >= depth - 1)
+                    echoes[t - (depth - 1)] = output();
+            };
+
+            const int fullFrom = depth - 1, fullTo = std::max (depth - 1, count);
+            for (int t = 0; t < std::min (fullFrom, steps); ++t)
+                masked (t);
+            for (int t = fullFrom; t < fullTo; ++t)
+            {
+                step<false> (echoes[t], nullptr);
+                echoes[t - (depth - 1)] = output();
+            }
+            for (int t = std::max (fullFrom, fullTo); t < steps; ++t)
+                masked (t);
+        }
+
+        Lanes poles, poleK, poleOut {};
+        Lanes c[numGroups][5] {};
+        Lanes v1[numGroups] {}, v2[numGroups] {};
+        Lanes y[numGroups] {};
+    };
+
+    /** cubicReadAt of both lines, the left in lane 0 and the right in lane 1, where no read wraps: below and
+        above are the whole positions on each line. */
+    [[gnu::always_inline]] inline Lanes cubicLanes (const float* left, const float* right, int belowLeft, int aboveLeft,
+                                                    int belowRight, int aboveRight, Lanes f) noexcept
+    {
+        const Lanes y0 { left[belowLeft - 1], right[belowRight - 1], 0.0f, 0.0f };
+        const Lanes y1 { left[belowLeft], right[belowRight], 0.0f, 0.0f };
+        const Lanes y2 { left[aboveLeft], right[aboveRight], 0.0f, 0.0f };
+        const Lanes y3 { left[aboveLeft + 1], right[aboveRight + 1], 0.0f, 0.0f };
+        const Lanes c1 = 0.5f * (y2 - y0);
+        const Lanes c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const Lanes c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+        return ((c3 * f + c2) * f + c1) * f + y1;
+    }
+
+    /** The lo-fi sections a chain mode runs, in order; their number, 0 for a mode that passes the signal. */
+    int lofiChainOf (int mode, QELLoFiProcessor::Stage* stages) noexcept
+    {
+        using S = QELLoFiProcessor;
+        int count = 0;
+        const auto add = [&] (S::Stage stage) { stages[count++] = stage; };
+
+        if (mode >= 0 && mode <= 2)
+        {
+            add (S::lowPassStage);
+            add (S::highPassStage);
+        }
+
+        if (mode == 1)
+        {
+            add (S::lowPeakStage);
+            add (S::highPeakStage);
+            add (S::lowShelfStage);
+        }
+        else if (mode == 2)
+        {
+            add (S::highShelfStage);
+        }
+
+        return count;
+    }
+
+    /** atan (x * drive) / drive, the clip of one side. */
+    inline float clipSide (float x, float drive) noexcept
+    {
+        return std::atan (x * drive) / drive;
+    }
 } // namespace
 
 QELSuperDelayProcessor::QELSuperDelayProcessor() = default;
@@ -290,25 +541,64 @@ void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamp
                                              const BlockSettings& block, const Read& readLeft, const Read& readRight,
                                              float angle) noexcept
 {
-    const float dt = sampleTime;
-    const int length = (int) bufferLeft.size();
-    float* lineLeft = bufferLeft.data();
-    float* lineRight = bufferRight.data();
-    float* left = channels[0];
-    float* right = numOutputChannels >= 2 ? channels[1] : channels[0];
-
     // The glides stand at their targets, so every step leaves them where they are: one step settles a -0.
-    const double rotationRate = 100.0 * (double) dt;
+    const double rotationRate = 100.0 * (double) sampleTime;
     const bool rotating = currentType == QELSuperDelayProcessor::rotating;
     inputRotation = approach (inputRotation, rotating ? 0.0f : angle, rotationRate);
     feedbackRotation = approach (feedbackRotation, rotating ? angle : 0.0f, rotationRate);
-    const float feedbackCos = std::cos (feedbackRotation), feedbackSin = std::sin (feedbackRotation);
-    const float inputCos = std::cos (inputRotation / 2.0f), inputSin = std::sin (inputRotation / 2.0f);
-    const float feedbackAmount = feedbackRamp.getNextValue();
-    const bool swap = currentType == pingPong;
+
+    SteadyLoop loop {};
+    loop.block = block;
+    loop.feedbackAmount = feedbackRamp.getNextValue();
+    loop.feedbackCos = std::cos (feedbackRotation);
+    loop.feedbackSin = std::sin (feedbackRotation);
+    loop.inputCos = std::cos (inputRotation / 2.0f);
+    loop.inputSin = std::sin (inputRotation / 2.0f);
+    loop.rotateFeedback = feedbackRotation != 0.0f;
+    loop.rotateInput = inputRotation != 0.0f;
+    loop.swap = currentType == pingPong;
+    loop.numLofiStages = block.runLofi ? lofiChainOf (block.lofiMode, loop.lofiStages) : 0;
+    loop.lofiGain = block.runLofi && block.lofiMode == 1;
+
+    const auto run = [&] (auto sections)
+    {
+        constexpr int n = decltype (sections)::value;
+        if (numOutputChannels == 2)
+            runSteadyLanes<n, true> (channels, numSamples, numOutputChannels, loop, readLeft, readRight);
+        else
+            runSteadyLanes<n, false> (channels, numSamples, numOutputChannels, loop, readLeft, readRight);
+    };
+
+    switch (loop.numLofiStages)
+    {
+        case 2: run (std::integral_constant<int, 3>()); break;
+        case 3: run (std::integral_constant<int, 4>()); break;
+        case 5: run (std::integral_constant<int, 6>()); break;
+        default: run (std::integral_constant<int, 1>()); break;
+    }
+}
+
+template <int NumSections, bool Pair, typename Read>
+void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamples, int numOutputChannels,
+                                             const SteadyLoop& loop, const Read& readLeft,
+                                             const Read& readRight) noexcept
+{
+    const float dt = sampleTime;
+    const int length = (int) bufferLeft.size();
+    const float* lineLeft = bufferLeft.data();
+    const float* lineRight = bufferRight.data();
+    // Ping-pong writes each side into the other line.
+    float* const firstLine = loop.swap ? bufferRight.data() : bufferLeft.data();
+    float* const secondLine = loop.swap ? bufferLeft.data() : bufferRight.data();
+    float* left = channels[0];
+    float* right = numOutputChannels >= 2 ? channels[1] : channels[0];
+    const BlockSettings& block = loop.block;
 
     const float lfoStep = lfoRate * dt;
     const float driftStep = MathConstants<float>::twoPi * driftRate * dt;
+    const float lowPassK = poleCoefficient (dt, lowPassCutoff);
+    const float highPassK = poleCoefficient (dt, highPassCutoff);
+    const Lanes fraction { readLeft.fraction, readRight.fraction, 0.0f, 0.0f };
     float follower = envelope, phase = lfoPhase, drift = driftAngle;
     int index = writeIndex;
 
@@ -317,15 +607,60 @@ void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamp
     using OnePole = DualFilter<OnePoleFilter>;
     auto& lowPassHeld = static_cast<OnePole&> (*lowPassFilter.filters[MultiFilter::onePole]);
     auto& highPassHeld = static_cast<OnePole&> (*highPassFilter.filters[MultiFilter::onePole]);
-    OnePole lowPass = lowPassHeld, highPass = highPassHeld;
-    auto tone = toneFilters;
-    auto colour = lofi.filters;
+    LanePole lowPass, highPass;
+    lowPass.take (lowPassHeld);
+    highPass.take (highPassHeld);
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto lofiFilter = [&] (int section, int side) -> QEL::SnappingIIRFilter&
+    { return lofi.filters[(size_t) (2 * loop.lofiStages[section - 1] + side)]; };
+    LaneSection sections[NumSections];
+    sections[0].take (toneFilters[0], toneFilters[1]);
+    for (int s = 1; s < NumSections; ++s)
+        sections[s].take (lofiFilter (s, 0), lofiFilter (s, 1));
+
+    // The echo read at a write position and coloured by the loop's filters; Wraps is whether a read may wrap
+    // around the line.
+    const auto readEcho = [&](int at, auto wraps) __attribute__ ((always_inline))
+    {
+        Lanes w;
+        if constexpr (decltype (wraps)::value)
+            w = Lanes { readLeft.read (lineLeft, length, at), readRight.read (lineRight, length, at), 0.0f, 0.0f };
+        else
+            w = cubicLanes (lineLeft, lineRight, at + readLeft.belowOffset, at + readLeft.aboveOffset,
+                            at + readRight.belowOffset, at + readRight.aboveOffset, fraction);
+
+        if (loop.rotateFeedback)
+            w = Lanes { w[0] * loop.feedbackCos - w[1] * loop.feedbackSin,
+                        w[0] * loop.feedbackSin + w[1] * loop.feedbackCos, 0.0f, 0.0f };
+        return w;
+    };
+
+    const auto colour = [&](int at, auto wraps) __attribute__ ((always_inline))
+    {
+        Lanes w = readEcho (at, wraps);
+        w = lowPass.lowPass (w, lowPassK);
+        w = w - highPass.lowPass (w, highPassK);
+        for (auto& section : sections)
+            w = section.process (w);
+
+        return loop.lofiGain ? w * QELLoFiProcessor::modeOneGain : w;
+    };
+
+    // The clip; equal sides (a mono echo) clip alike, so one call serves both.
+    const auto clip = [&](Lanes w) __attribute__ ((always_inline))
+    {
+        const float wl = clipSide (w[0], block.clipDrive);
+        const bool same = __builtin_bit_cast(uint32_t, w[0]) == __builtin_bit_cast(uint32_t, w[1]);
+        return Lanes { wl, same ? wl : clipSide (w[1], block.clipDrive), 0.0f, 0.0f };
+    };
+
+    // The rest of sample i with its echo w: the level follower, the modulation phases, the write and the
+    // output.
+    const auto finish = [&](int i, Lanes w) __attribute__ ((always_inline))
     {
         const float inLeft = left[i];
-        const float inRight = numOutputChannels == 2 ? right[i] : inLeft;
-        const float level = std::abs (numOutputChannels == 2 ? inLeft + inRight : inLeft);
+        const float inRight = Pair ? right[i] : inLeft;
+        const float level = std::abs (Pair ? inLeft + inRight : inLeft);
         follower += (level - follower) * (level > follower ? envelopeAttack : envelopeRelease) * dt;
 
         phase += lfoStep;
@@ -335,58 +670,128 @@ void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamp
         if (drift >= MathConstants<float>::twoPi)
             drift -= MathConstants<float>::twoPi;
 
-        float wl = readLeft.read (lineLeft, length, index);
-        float wr = readRight.read (lineRight, length, index);
-
-        if (feedbackRotation != 0.0f)
-        {
-            const float rotatedLeft = wl * feedbackCos - wr * feedbackSin;
-            wr = wl * feedbackSin + wr * feedbackCos;
-            wl = rotatedLeft;
-        }
-
-        lowPass.Process (dt, wl, wr, lowPassCutoff, wl, wr, false);
-        highPass.Process (dt, wl, wr, highPassCutoff, wl, wr, true);
-        wl = tone[0].processSingleSampleRaw (wl);
-        wr = tone[1].processSingleSampleRaw (wr);
-
-        if (block.runLofi)
-            QELLoFiProcessor::processPair (colour, wl, wr, block.lofiMode);
-
-        if (block.runClip)
-        {
-            wl = std::atan (wl * block.clipDrive) / block.clipDrive;
-            wr = std::atan (wr * block.clipDrive) / block.clipDrive;
-        }
-
-        float a = inLeft, b = inRight;
-        if (inputRotation != 0.0f)
-        {
-            a = inLeft * inputCos - inRight * inputSin;
-            b = inLeft * inputSin + inRight * inputCos;
-        }
+        Lanes input { inLeft, inRight, 0.0f, 0.0f };
+        if (loop.rotateInput)
+            input = Lanes { inLeft * loop.inputCos - inRight * loop.inputSin,
+                            inLeft * loop.inputSin + inRight * loop.inputCos, 0.0f, 0.0f };
 
         // The type fade stands at 1, which leaves the written samples as they are.
-        const float p = wl * feedbackAmount + a;
-        const float q = wr * feedbackAmount + b;
-        lineLeft[index] = swap ? q : p;
-        lineRight[index] = swap ? p : q;
-
-        if (++index >= length)
-            index = 0;
+        const Lanes written = w * loop.feedbackAmount + input;
+        firstLine[index] = written[0];
+        secondLine[index] = written[1];
+        ++index;
 
         const float duck = std::min (1.0f, duckAmount * follower);
         const float g = block.wet * (1.0f - duck);
-        left[i] = inLeft * block.dry + wl * g;
+        if constexpr (Pair)
+        {
+            const Lanes out = Lanes { inLeft, inRight, 0.0f, 0.0f } * block.dry + w * g;
+            left[i] = out[0];
+            right[i] = out[1];
+        }
+        else
+        {
+            left[i] = inLeft * block.dry + w[0] * g;
+            for (int c = 1; c < numOutputChannels; ++c)
+                channels[c][i] = channels[c][i] * block.dry + w[1] * g;
+        }
+    };
 
-        for (int c = 1; c < numOutputChannels; ++c)
-            channels[c][i] = channels[c][i] * block.dry + wr * g;
+    // The reads wrap only while the position is within a delay of the line's start; the samples from there to
+    // the line's end run without the wrapping. Calls f (first, count, at, wraps) for each run of count samples
+    // from sample first, read at position at onwards.
+    const int farthestBelow = std::min (readLeft.belowOffset, readRight.belowOffset);
+    const int plainFrom = 1 - farthestBelow;
+    const auto inRuns = [&](int first, int count, int at, auto&& f) __attribute__ ((always_inline))
+    {
+        for (int i = first; i < first + count;)
+        {
+            const bool plain = at >= plainFrom;
+            const int untilWrap = length - at;
+            const int span = std::min (first + count - i, plain ? untilWrap : std::min (untilWrap, plainFrom - at));
+
+            if (plain)
+                f (i, span, at, std::false_type());
+            else
+                f (i, span, at, std::true_type());
+
+            i += span;
+            at += span;
+            if (at >= length)
+                at = 0;
+        }
+    };
+
+    // A chunk of samples whose reads reach no slot the chunk writes (none nearer than its length, none a whole
+    // line back) reads and colours all its echoes first, clips them, then writes: the same samples, with no
+    // call in the filters' loop.
+    const int nearestAbove = std::max (readLeft.aboveOffset, readRight.aboveOffset);
+    const int chunkLength = farthestBelow > -length ? std::min (maxChunkSamples, -nearestAbove - 1) : 0;
+
+    if (chunkLength >= minChunkSamples)
+    {
+        // With the tone filter alone the stages are few, and the echoes are filtered as they are read.
+        constexpr bool pipelined = NumSections > 1;
+        Lanes echoes[maxChunkSamples];
+        ColourPipeline<NumSections> pipeline (lowPass, highPass, lowPassK, highPassK, sections);
+        for (int first = 0; first < numSamples; first += chunkLength)
+        {
+            const int count = std::min (chunkLength, numSamples - first);
+            if constexpr (pipelined)
+            {
+                inRuns (
+                    0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
+                        for (int k = 0; k < span; ++k)
+                            echoes[from + k] = readEcho (at + k, wraps);
+                    });
+                pipeline.run (echoes, count);
+
+                if (loop.lofiGain)
+                    for (int k = 0; k < count; ++k)
+                        echoes[k] = echoes[k] * QELLoFiProcessor::modeOneGain;
+            }
+            else
+            {
+                inRuns (
+                    0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
+                        for (int k = 0; k < span; ++k)
+                            echoes[from + k] = colour (at + k, wraps);
+                    });
+            }
+
+            if (block.runClip)
+                for (int k = 0; k < count; ++k)
+                    echoes[k] = clip (echoes[k]);
+
+            for (int k = 0; k < count; ++k)
+            {
+                finish (first + k, echoes[k]);
+                if (index >= length)
+                    index = 0;
+            }
+        }
+        if constexpr (pipelined)
+            pipeline.giveBack (lowPass, highPass, sections);
+    }
+    else
+    {
+        inRuns (
+            0, numSamples, index, [&](int from, int span, int, auto wraps) __attribute__ ((always_inline)) {
+                for (int i = from; i < from + span; ++i)
+                {
+                    const Lanes w = colour (index, wraps);
+                    finish (i, block.runClip ? clip (w) : w);
+                }
+                if (index >= length)
+                    index = 0;
+            });
     }
 
-    lowPassHeld = lowPass;
-    highPassHeld = highPass;
-    toneFilters = tone;
-    lofi.filters = colour;
+    lowPass.giveBack (lowPassHeld);
+    highPass.giveBack (highPassHeld);
+    sections[0].giveBack (toneFilters[0], toneFilters[1]);
+    for (int s = 1; s < NumSections; ++s)
+        sections[s].giveBack (lofiFilter (s, 0), lofiFilter (s, 1));
     envelope = follower;
     lfoPhase = phase;
     driftAngle = drift;

@@ -139,15 +139,37 @@ private:
         glide, feedback glide, widening or saturation under way, and no modulation. */
     bool canRunSteadyBlock (bool steadyLeft, bool steadyRight, int requested, float angle, bool runStereoizer,
                             float driveAmount) const noexcept;
+    /** What a steady block holds for every sample: the block's settings, the loop's feedback, the settled
+        rotations and the lo-fi sections in the order the chain runs them. */
+    struct SteadyLoop
+    {
+        BlockSettings block;
+        float feedbackAmount, feedbackCos, feedbackSin, inputCos, inputSin;
+        bool rotateFeedback, rotateInput, swap, lofiGain;
+        int numLofiStages;
+        QELLoFiProcessor::Stage lofiStages[5];
+    };
+
     /** The block with every step whose result is known skipped (the fade at 1, the glides at their targets)
         and the running state in locals; each sample is the one the full loop gives. Read is the steady read. */
     template <typename Read>
     void runSteadyBlock (float* const* channels, int numSamples, int numOutputChannels, const BlockSettings& block,
                          const Read& readLeft, const Read& readRight, float angle) noexcept;
+    /** The steady block's loop with both sides of the echo in the lanes of one vector: the tone filter and
+        NumSections - 1 lo-fi sections, each lane with exactly the arithmetic of the one-channel filters. Pair
+        is whether the block has exactly two channels. */
+    template <int NumSections, bool Pair, typename Read>
+    void runSteadyLanes (float* const* channels, int numSamples, int numOutputChannels, const SteadyLoop& loop,
+                         const Read& readLeft, const Read& readRight) noexcept;
 
     /** The shortest delay the lines can read: the slot at writeIndex is written after the read, and the cubic
         read looks one sample ahead. */
     static constexpr float minDelaySamples = 2.0f;
+
+    /** The longest chunk a steady block reads and colours ahead of its writes. */
+    static constexpr int maxChunkSamples = 256;
+    /** The shortest such chunk worth the extra pass; shorter delays run sample by sample. */
+    static constexpr int minChunkSamples = 8;
 
     /** Samples per line zeroed in one block while a clear is spread out (2 lines of floats: 64 kB). */
     static constexpr int clearSliceSamples = 8192;

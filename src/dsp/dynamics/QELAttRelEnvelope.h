@@ -43,6 +43,9 @@ public:
 
     /** 20 log10 (v) limited to -100 dB; a level of 0 or less reads -100 dB. */
     static float levelToDb (float level) noexcept;
+    /** Every level below this one reads exactly -100 dB: it lies 0.087 dB below the floor, far beyond the
+        rounding of the logarithm. */
+    static constexpr float floorLevel = 0.99e-5f;
     /** 10^(dB / 20); -100 dB or less gives exactly 0. */
     static float dbToGain (float decibels) noexcept;
 

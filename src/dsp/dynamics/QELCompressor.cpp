@@ -425,44 +425,85 @@ bool QELCompressor::chunkTargets (const float* left, const float* right, const f
     const float kneeWidth = knee.load();
     const float slope = ratio.load();
     float threshold = thresholdDb.load();
-    const bool filtered = schpHz > 0.0f || sclpHz > 0.0f || emphasisMode == 1 || emphasisMode == 2;
+    float levels[chunkLength];
+    chunkLevels (left, right, levels, n);
+
+    // With one threshold for the chunk, the level known to be below the knee is looked up once.
+    float quiet = thresholds == nullptr ? quietLevelFor (threshold, kneeWidth) : 0.0f;
     bool below = false;
 
     for (int i = 0; i < n; ++i)
     {
         if (thresholds != nullptr)
+        {
             threshold = thresholds[i];
-
-        // A mono sample is linked with a copy of itself: unfiltered, that is its own magnitude.
-        const float l = left[i];
-        const float r = right != nullptr ? right[i] : l;
-        float key;
-        if (filtered)
-            key = keyLinkOf (l, r);
-        else
-            key = right != nullptr ? std::max (std::abs (l), std::abs (r)) : std::abs (l);
-        const float level = std::abs (key) + offset;
+            quiet = quietLevelFor (threshold, kneeWidth);
+        }
 
         below = false;
-        if (level < quietLevelFor (threshold, kneeWidth))
+        if (levels[i] < quiet)
         {
             below = kneeWidth == 0.0f;
             targets[i] = 0.0f + offset;
         }
         else
         {
-            targets[i] = kneeTarget (levelToDb (level) - threshold, kneeWidth, slope, below) + offset;
+            targets[i] = kneeTarget (levelToDb (levels[i]) - threshold, kneeWidth, slope, below) + offset;
         }
     }
     return below;
 }
 
+void QELCompressor::chunkLevels (const float* left, const float* right, float* levels, int n) noexcept
+{
+    const bool filtered = schpHz > 0.0f || sclpHz > 0.0f || emphasisMode == 1 || emphasisMode == 2;
+
+    // A mono sample is linked with a copy of itself: unfiltered, that is its own magnitude. The unfiltered
+    // keys have no state and run a vector at a time.
+    if (filtered)
+        for (int i = 0; i < n; ++i)
+            levels[i] = std::abs (keyLinkOf (left[i], right != nullptr ? right[i] : left[i])) + offset;
+    else if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            levels[i] = std::abs (std::max (std::abs (left[i]), std::abs (right[i]))) + offset;
+    else
+        for (int i = 0; i < n; ++i)
+            levels[i] = std::abs (std::abs (left[i])) + offset;
+}
+
 void QELCompressor::chunkReductions (const float* targets, const float* amountTargets, float* reductions,
                                      float* amounts, int n) noexcept
 {
+    float envelopes[chunkLength];
+    chunkEnvelopes (targets, envelopes, n);
+    chunkAmounts (amountTargets, amounts, n);
+
     const float kneeWidth = knee.load();
     const float slope = ratio.load();
     const float floorDb = rangeDb.load();
+    const bool lagging = limitAttackLag;
+
+    // Each sample on its own, with no state: the loops without the attack lag run a vector at a time.
+    if (lagging)
+        for (int i = 0; i < n; ++i)
+            reductions[i] = reductionFromEnvelope (targets[i], envelopes[i], true, offset, kneeWidth, slope);
+    else if (kneeWidth == 0.0f)
+        for (int i = 0; i < n; ++i)
+            reductions[i] = -(1.0f - slope) * (envelopes[i] - offset);
+    else
+        for (int i = 0; i < n; ++i)
+            reductions[i] = -(envelopes[i] - offset);
+
+    if (floorDb != noRangeFloor)
+        for (int i = 0; i < n; ++i)
+            reductions[i] = std::max (reductions[i], floorDb);
+
+    for (int i = 0; i < n; ++i)
+        reductions[i] = reductions[i] * amounts[i] / 100.0f;
+}
+
+void QELCompressor::chunkEnvelopes (const float* targets, float* envelopes, int n) noexcept
+{
     const bool attackOn = attackDetector.enabled.load();
     const float attackCoef = attackDetector.coef.load();
     const bool releaseOn = releaseDetector.enabled.load();
@@ -497,16 +538,7 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
             e = releaseOn ? x + (e - x) * releaseCoef : x;
             slow = false;
         }
-
-        float reductionDb = reductionFromEnvelope (x, e, limitAttackLag, offset, kneeWidth, slope);
-        if (floorDb != noRangeFloor)
-            reductionDb = std::max (reductionDb, floorDb);
-
-        if (amountTargets != nullptr)
-            amountRamp.setTargetValue (amountTargets[i]);
-        const float a = amountRamp.getNextValue();
-        amounts[i] = a;
-        reductions[i] = reductionDb * a / 100.0f;
+        envelopes[i] = e;
     }
 
     envelope = e;
@@ -514,12 +546,39 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
     useSlowRelease = slow;
 }
 
+void QELCompressor::chunkAmounts (const float* amountTargets, float* amounts, int n) noexcept
+{
+    // A ramp at rest with no new target hands out its target at every step.
+    if (amountTargets == nullptr && ! amountRamp.isSmoothing())
+    {
+        std::fill (amounts, amounts + n, amountRamp.getTargetValue());
+        return;
+    }
+
+    float lastAmountTarget = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < n; ++i)
+    {
+        // The same target handed over again leaves the ramp as it is: only a new one is handed over.
+        if (amountTargets != nullptr && ! (amountTargets[i] == lastAmountTarget))
+        {
+            lastAmountTarget = amountTargets[i];
+            amountRamp.setTargetValue (lastAmountTarget);
+        }
+        amounts[i] = amountRamp.getNextValue();
+    }
+}
+
 void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
                                 const float* thresholds, int n) noexcept
 {
+    // A silent sample (both channels at zero, sign kept) stays what it is under any gain from 0 to 1, which
+    // is what a reduction of 0 dB or less gives: its gain is not worked out. A NaN or a boost keeps its own.
     float gains[chunkLength];
     for (int i = 0; i < n; ++i)
-        gains[i] = dbToGain (reductions[i]);
+    {
+        const bool silent = left[i] == 0.0f && (right == nullptr || right[i] == 0.0f);
+        gains[i] = silent && reductions[i] <= 0.0f ? 1.0f : dbToGain (reductions[i]);
+    }
     multiply (left, right, gains, n);
 
     if (! autoMakeup.load())

@@ -156,6 +156,12 @@ private:
     /** Steps the envelope through the targets and writes each sample's reduction in dB and amount. */
     void chunkReductions (const float* targets, const float* amountTargets, float* reductions, float* amounts,
                           int n) noexcept;
+    /** Each sample's key level (plus offset): the linked magnitude of its pair, through the key filters in use. */
+    void chunkLevels (const float* left, const float* right, float* levels, int n) noexcept;
+    /** Steps the envelope through the targets and writes its value after each step. */
+    void chunkEnvelopes (const float* targets, float* envelopes, int n) noexcept;
+    /** Steps the amount ramp (each sample's target first, when given) and writes each sample's amount. */
+    void chunkAmounts (const float* amountTargets, float* amounts, int n) noexcept;
     /** Applies each sample's reduction and, when on, the make-up gain to the channels (right may be null). */
     void applyGains (float* left, float* right, const float* reductions, const float* amounts, const float* thresholds,
                      int n) noexcept;

@@ -51,15 +51,39 @@ void QELGate::processSingleSampleStereo (float& left, float& right, float keyLef
     processKeyLinked (left, right, std::max (std::abs (keyLeft), std::abs (keyRight)));
 }
 
+float QELGate::targetBelow (float levelDb, float threshold, float slope) noexcept
+{
+    const float attenuationDb = (levelDb - threshold) * (1.0f - slope);
+    return attenuationDb <= -100.0f ? offset : std::pow (10.0f, attenuationDb / 20.0f) + offset;
+}
+
+float QELGate::floorTarget (float threshold, float slope) noexcept
+{
+    if (! (threshold == floorThresholdSeen && slope == floorSlopeSeen))
+    {
+        floorThresholdSeen = threshold;
+        floorSlopeSeen = slope;
+        floorTargetSeen = targetBelow (-100.0f, threshold, slope);
+    }
+    return floorTargetSeen;
+}
+
 void QELGate::processKeyLinked (float& left, float& right, float key)
+{
+    gateKeyLinked (left, right, key);
+}
+
+[[gnu::always_inline]] inline void QELGate::gateKeyLinked (float& left, float& right, float key) noexcept
 {
     const float level = std::abs (key);
     float target = 1.0f;
 
     if (! (level > thresholdGain.load()))
     {
-        const float attenuationDb = (levelToDb (level) - thresholdDb.load()) * (1.0f - ratio.load());
-        target = attenuationDb <= -100.0f ? offset : std::pow (10.0f, attenuationDb / 20.0f) + offset;
+        const float threshold = thresholdDb.load();
+        const float slope = ratio.load();
+        target =
+            level < floorLevel ? floorTarget (threshold, slope) : targetBelow (levelToDb (level), threshold, slope);
     }
 
     stepEnvelope (target, envelope);
@@ -96,13 +120,33 @@ void QELGateRms::initRuntime()
 
 void QELGateRms::processSingleSampleStereo (float& left, float& right)
 {
+    gateByRms (left, right);
+}
+
+[[gnu::always_inline]] inline void QELGateRms::gateByRms (float& left, float& right) noexcept
+{
     float power = left * left + right * right + offset;
 
     if (windowDetector.enabled.load())
         power = power + (meanSquare - power) * windowDetector.coef.load();
 
     meanSquare = power;
-    processKeyLinked (left, right, std::sqrt (power));
+    gateKeyLinked (left, right, std::sqrt (power));
+}
+
+float QELGateRms::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    float minimum = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A mono sample is gated as a pair with a copy of itself.
+        float r = right != nullptr ? right[i] : left[i];
+        gateByRms (left[i], r);
+        if (right != nullptr)
+            right[i] = r;
+        minimum = std::min (minimum, lastGainDb.load (std::memory_order_relaxed));
+    }
+    return minimum;
 }
 
 void QELGateRms::setWindow (float ms)

@@ -45,6 +45,20 @@ public:
     std::atomic<float> lastGainDb { 0.0f };
     float meterGainSeen = std::numeric_limits<float>::quiet_NaN(); ///< the gain of the last read-out
     float meterDbSeen = 0.0f;                                      ///< its level in dB, reused while it holds
+
+protected:
+    /** processKeyLinked's step, inlined into the block loops. */
+    void gateKeyLinked (float& left, float& right, float key) noexcept;
+
+private:
+    /** The envelope target for a key level in dB below the threshold. */
+    static float targetBelow (float levelDb, float threshold, float slope) noexcept;
+    /** targetBelow at the -100 dB floor, worked out again only when the threshold or the ratio moves. */
+    float floorTarget (float threshold, float slope) noexcept;
+
+    float floorThresholdSeen = std::numeric_limits<float>::quiet_NaN();
+    float floorSlopeSeen = std::numeric_limits<float>::quiet_NaN();
+    float floorTargetSeen = 0.0f;
 };
 
 /** The gate keyed by a smoothed RMS level of both channels. */
@@ -62,6 +76,10 @@ public:
     void processSingleSampleStereo (float& left, float& right) override;
     using QELGate::processSingleSampleStereo;
 
+    /** Gates a block in place as processSingleSampleStereo on every pair (right null: each sample of left
+        with a copy of itself); returns the lowest gain in dB read out, 0 at most. */
+    float processBlock (float* left, float* right, int numSamples) noexcept;
+
     /** Sets the RMS window in milliseconds. */
     virtual void setWindow (float ms);
     /** The RMS window in milliseconds. */
@@ -69,5 +87,9 @@ public:
 
     QELEnvelopeDetector windowDetector { 5.0f, true };
     float meanSquare = 1.0e-25f;
+
+private:
+    /** processSingleSampleStereo's step, inlined into the block loop. */
+    void gateByRms (float& left, float& right) noexcept;
 };
 } // namespace juce

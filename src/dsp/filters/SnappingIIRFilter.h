@@ -21,6 +21,19 @@ public:
     /** Clears the state. */
     void reset() noexcept { v1 = v2 = 0.0f; }
 
+    /** The coefficient k of the normalised design (b0, b1, b2, a1, a2 for k = 0 to 4). */
+    float coefficient (int k) const noexcept { return c[k]; }
+    /** The first state value. */
+    float state1() const noexcept { return v1; }
+    /** The second state value. */
+    float state2() const noexcept { return v2; }
+    /** Sets both state values, as a loop that filtered elsewhere with the same arithmetic leaves them. */
+    void setState (float first, float second) noexcept
+    {
+        v1 = first;
+        v2 = second;
+    }
+
     /** Filters a block in place, sample by sample. */
     void processSamples (float* samples, int numSamples) noexcept
     {

@@ -472,11 +472,11 @@ void QelVocalMultiplierProcessor::processChunk (float* const* out, int numSample
                                                 int numChannels)
 {
     for (int c = 0; c < numChannels; ++c)
-        for (auto* buffer : { &dry, &voiceFeed })
-            buffer->copyFrom (c, 0, out[c], numSamples);
+        voiceFeed.copyFrom (c, 0, out[c], numSamples);
 
+    // The dry signal goes through the latency line straight into its own buffer.
+    latencyDelay.process (out, dry.getArrayOfWritePointers(), numChannels, numSamples);
     processOctaveVoice (out, numSamples, numChannels);
-    processDry (dry.getArrayOfWritePointers(), numSamples, numChannels);
 
     // At a wet level resting at 0 the voice bus is multiplied by 0: it is not computed.
     if (wetLevel.getCurrentValue() == 0.0f && wetLevel.getTargetValue() == 0.0f)

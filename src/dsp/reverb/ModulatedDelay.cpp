@@ -91,13 +91,21 @@ bool ModulatedDelay::runSegment (const double* input, double* out, int count) no
         readIndexB + count > length)
         return false;
 
-    std::copy (input, input + count, delayBuffer.data() + writeIndex);
+    double* store = delayBuffer.data() + writeIndex;
     const double* a = delayBuffer.data() + readIndexA;
     const double* b = delayBuffer.data() + readIndexB;
     if (count == 8)
+    {
+        // A full segment's copy inline: a library call for eight samples costs more than the copy.
+        for (int k = 0; k < 8; ++k)
+            store[k] = input[k];
         readRun (a, b, out, std::integral_constant<int, 8>(), gainA, gainB);
+    }
     else
+    {
+        std::copy (input, input + count, store);
         readRun (a, b, out, count, gainA, gainB);
+    }
 
     for (int* position : { &writeIndex, &readIndexA, &readIndexB })
     {

@@ -87,6 +87,9 @@ public:
         inline. */
     Filters filters;
 
+    /** Mode 1's final gain, 10^-0.3 in single precision (6 dB down). */
+    static const float modeOneGain;
+
 private:
     /** One stage of one channel. */
     static float runStage (Filters& chain, Stage stage, int channel, float x) noexcept
@@ -102,8 +105,5 @@ private:
                       runStage (chain, highPeakStage, channel, runStage (chain, lowPeakStage, channel, x)));
         return x * modeOneGain;
     }
-
-    /** Mode 1's final gain, 10^-0.3 in single precision (6 dB down). */
-    static const float modeOneGain;
 };
 } // namespace juce

@@ -56,15 +56,30 @@ void SampleDelay::process (float* const* channels, int numChannels, int numSampl
         processChannel (channel, channels[channel], numSamples);
 }
 
-// A block longer than the ring leaves for it goes through in pieces.
 void SampleDelay::processChannel (int channel, float* samples, int numSamples) noexcept
 {
+    processChannel (channel, samples, samples, numSamples);
+}
+
+void SampleDelay::process (const float* const* in, float* const* out, int numChannels, int numSamples) noexcept
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+        processChannel (channel, in[channel], out[channel], numSamples);
+}
+
+// A block longer than the ring leaves for it goes through in pieces.
+void SampleDelay::processChannel (int channel, const float* in, float* out, int numSamples) noexcept
+{
     if (channel < 0 || channel >= getNumChannels() || ringLength == 0)
+    {
+        if (in != out && numSamples > 0)
+            std::memcpy (out, in, sizeof (float) * (size_t) numSamples);
         return;
+    }
 
     const int piece = ringLength - delay;
     for (int start = 0; start < numSamples; start += piece)
-        processPiece (channel, samples + start, std::min (piece, numSamples - start));
+        processPiece (channel, in + start, out + start, std::min (piece, numSamples - start));
 }
 
 bool SampleDelay::readHistory (int channel, float* dest, int numSamples, int skipNewest) const noexcept
@@ -94,14 +109,14 @@ void SampleDelay::push (int channel, const float* samples, int numSamples) noexc
     write = (write + kept) % ringLength;
 }
 
-void SampleDelay::processPiece (int channel, float* samples, int numSamples) noexcept
+void SampleDelay::processPiece (int channel, const float* in, float* out, int numSamples) noexcept
 {
     float* ring = storage.data() + (size_t) channel * (size_t) ringLength;
     int& write = writePositions[(size_t) channel];
 
-    copyIntoRing (ring, ringLength, write, samples, numSamples);
+    copyIntoRing (ring, ringLength, write, in, numSamples);
     const int read = (write - delay + ringLength) % ringLength;
-    copyOutOfRing (samples, ring, ringLength, read, numSamples);
+    copyOutOfRing (out, ring, ringLength, read, numSamples);
     write = (write + numSamples) % ringLength;
 }
 } // namespace QEL

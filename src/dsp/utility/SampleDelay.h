@@ -35,6 +35,12 @@ public:
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
     /** Delays one channel's block in place. */
     void processChannel (int channel, float* samples, int numSamples) noexcept;
+    /** Delays the first numChannels channels of in into out, which may be the same arrays; a channel past
+        the prepared ones is passed on undelayed, as the in-place form leaves it. */
+    void process (const float* const* in, float* const* out, int numChannels, int numSamples) noexcept;
+    /** Delays one channel's block from in into out (the same array or one that does not overlap it); a
+        channel that is not prepared is passed on undelayed. */
+    void processChannel (int channel, const float* in, float* out, int numSamples) noexcept;
 
     /** Copies the numSamples inputs a channel received before its newest `skipNewest` ones into dest, oldest
         first (silence where the ring holds no such input); false, and nothing copied, when the ring is too
@@ -45,7 +51,7 @@ public:
     void push (int channel, const float* samples, int numSamples) noexcept;
 
 private:
-    void processPiece (int channel, float* samples, int numSamples) noexcept;
+    void processPiece (int channel, const float* in, float* out, int numSamples) noexcept;
 
     std::vector<float> storage; // every channel's ring, one after the other
     std::vector<int> writePositions;

@@ -197,6 +197,63 @@ TEST (QELSuperDelayProcessor, ColouredTypesBandLimitAndClipTheEchoes)
     }
 }
 
+TEST (QELSuperDelayProcessor, AMonoInputEchoesTheSameOnBothSidesAsInAMonoBlock)
+{
+    // A one-second line, so the run passes the point where the reads wrap around it; odd blocks split there.
+    for (const char* type : { "Modern", "Lofi", "Tape" })
+    {
+        Delay stereo (type), mono (type);
+        for (auto* d : { &stereo, &mono })
+        {
+            d->delay.maxDelaySeconds = 1;
+            d->delay.noteIndex = 0;
+            d->delay.freeTimeSeconds = 0.3f;
+            d->delay.prepare ({ rate, 512, d == &stereo ? 2u : 1u });
+        }
+
+        auto left = blocksignals::noise ((int) (2.5 * rate), 0.5f, 3);
+        auto right = left, single = left;
+        for (size_t start = 0; start < left.size(); start += 301)
+        {
+            const int n = (int) std::min ((size_t) 301, left.size() - start);
+            float* pair[] = { left.data() + start, right.data() + start };
+            float* one[] = { single.data() + start };
+            stereo.delay.process (pair, pair, n, 2, 2);
+            mono.delay.process (one, one, n, 1, 1);
+        }
+
+        EXPECT_GT (rmsOf (left, 1.5, 2.5), 0.05) << type;
+        EXPECT_TRUE (left == right) << type;
+        EXPECT_TRUE (left == single) << type;
+    }
+}
+
+TEST (QELSuperDelayProcessor, EchoesDoNotDependOnHowTheBlocksAreSplit)
+{
+    // A 10 ms echo, so short blocks and the ends of long ones are shorter than the loop's filter chain.
+    for (const char* type : { "Modern", "Lofi", "Tape" })
+    {
+        std::vector<float> reference;
+        for (const int blockSize : { 512, 7, 3, 1 })
+        {
+            Delay d (type);
+            d.setFreeTime (10.0f);
+            auto left = blocksignals::noise ((int) (0.3 * rate), 0.5f, 5);
+            auto right = blocksignals::noise ((int) (0.3 * rate), 0.5f, 6);
+            for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
+            {
+                const int n = (int) std::min ((size_t) blockSize, left.size() - start);
+                float* pair[] = { left.data() + start, right.data() + start };
+                d.delay.process (pair, pair, n, 2, 2);
+            }
+            left.insert (left.end(), right.begin(), right.end());
+            if (reference.empty())
+                reference = left;
+            EXPECT_TRUE (left == reference) << type << " in blocks of " << blockSize;
+        }
+    }
+}
+
 TEST (QELSuperDelayProcessor, TimeChangesGlideAndTypeChangesFadeTheWriting)
 {
     Delay d;
@@ -248,7 +305,8 @@ TEST (QELSuperDelayProcessor, SwitchingOffEmptiesTheLinesButResetKeepsThem)
     const auto out = d.run (silence ((int) (0.6 * rate)));
     EXPECT_EQ (rmsOf (out.left, 0.0, 0.6) + rmsOf (out.right, 0.0, 0.6), 0.0);
     const auto echo = d.run (burstAt ((int) (0.6 * rate), 0));
-    EXPECT_GT (rmsOf (echo.left, 0.1, 0.6), 0.01) << "fresh echoes are heard while the old ones are still being emptied";
+    EXPECT_GT (rmsOf (echo.left, 0.1, 0.6), 0.01)
+        << "fresh echoes are heard while the old ones are still being emptied";
 
     d.delay.feedback = 0.0f;
     d.run (silence ((int) (10.5 * rate)));

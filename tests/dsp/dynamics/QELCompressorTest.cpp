@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace
@@ -325,7 +327,7 @@ TEST (QELCompressor, LongSilenceAfterNoiseLeavesNoDenormalsOrNaN)
 
 //==============================================================================
 /** A vocal-like test signal: a 3 kHz tone whose level swells from silence to full scale and back, over noise
-    bursts, with a stretch of exact silence. */
+    bursts, with stretches of exact silence. */
 std::vector<float> swellingSignal (int numSamples)
 {
     std::vector<float> audio ((size_t) numSamples);
@@ -336,9 +338,16 @@ std::vector<float> swellingSignal (int numSamples)
         const bool silent = (i / 3000) % 5 == 3;
         const double tone = std::sin (juce::MathConstants<double>::twoPi * 3000.0 * i / rate);
         const double noise = (i / 1500) % 3 == 0 ? 0.3 * (random.nextFloat() * 2.0f - 1.0f) : 0.0;
-        audio[(size_t) i] = silent ? 0.0f : (float) (swell * tone + noise);
+        // The silence alternates the signs of zero, which every gain must keep.
+        audio[(size_t) i] = silent ? (i % 2 == 0 ? 0.0f : -0.0f) : (float) (swell * tone + noise);
     }
     return audio;
+}
+
+/** True when two samples are the same float, sign of zero included. */
+bool sameBits (float a, float b)
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
 }
 
 TEST (QELCompressor, BlocksGiveTheSamplesOfThePerSampleCalls)
@@ -447,7 +456,7 @@ TEST (QELCompressor, BlocksGiveTheSamplesOfThePerSampleCalls)
 
             int mismatches = 0;
             for (size_t i = 0; i < expected.size(); ++i)
-                mismatches += expected[i] == actual[i] ? 0 : 1;
+                mismatches += sameBits (expected[i], actual[i]) ? 0 : 1;
             EXPECT_EQ (mismatches, 0) << c.name << ", blocks of " << blockSize;
             EXPECT_EQ (block.getLastGRDB(), perSample.getLastGRDB()) << c.name;
             EXPECT_EQ (block.envelope, perSample.envelope) << c.name;
@@ -479,7 +488,8 @@ TEST (QELCompressor, BlocksGiveTheSamplesOfThePerSampleCalls)
 
             mismatches = 0;
             for (size_t i = 0; i < expectedLeft.size(); ++i)
-                mismatches += expectedLeft[i] == actualLeft[i] && expectedRight[i] == actualRight[i] ? 0 : 1;
+                mismatches +=
+                    sameBits (expectedLeft[i], actualLeft[i]) && sameBits (expectedRight[i], actualRight[i]) ? 0 : 1;
             EXPECT_EQ (mismatches, 0) << c.name << ", stereo blocks of " << blockSize;
             EXPECT_EQ (stereoBlock.getLastGRDB(), pairs.getLastGRDB()) << c.name;
         }

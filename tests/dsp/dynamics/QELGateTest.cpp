@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -176,5 +182,92 @@ TEST (QELGate, LongSilenceLeavesNoDenormalsOrNaN)
     EXPECT_EQ (peak (left, 4800), 0.0);
     EXPECT_TRUE (std::isnormal (gate.envelope));
     EXPECT_TRUE (std::isnormal (gate.meanSquare));
+}
+
+// The gate takes a key below floorLevel as the -100 dB floor without the logarithm: every such level
+// must read exactly that. Every float just below the bound, then a stride through the rest down to zero.
+TEST (QELGate, EveryLevelBelowTheFloorLevelReadsTheFloor)
+{
+    const auto bound = std::bit_cast<std::uint32_t> (juce::QELAttRelEnvelope::floorLevel);
+    int misses = 0;
+    for (std::uint32_t bits = bound; bits-- > 0;)
+    {
+        const float level = std::bit_cast<float> (bits);
+        misses += juce::QELAttRelEnvelope::levelToDb (level) == -100.0f ? 0 : 1;
+        if (bound - bits > (1u << 20))
+            bits -= std::min (bits, 97u);
+    }
+    EXPECT_EQ (misses, 0);
+    EXPECT_GT (juce::QELAttRelEnvelope::levelToDb (1.01e-5f), -100.0f);
+
+    // A gate on a key far below the floor settles on the curve's value there: (-100 + 50) * 0.5.
+    juce::QELGate gate;
+    gate.setSampleRate (rate);
+    gate.setThresh (-50.0f);
+    gate.ratio = 0.5f;
+    gate.setAttackEnabled (false);
+    gate.setReleaseEnabled (false);
+    EXPECT_NEAR (heldKeyGainDb (gate, 1.0e-9f), -25.0, 1.0e-3);
+    gate.setThresh (-60.0f);
+    EXPECT_NEAR (heldKeyGainDb (gate, 1.0e-9f), -20.0, 1.0e-3);
+    gate.ratio = 0.0f;
+    EXPECT_NEAR (heldKeyGainDb (gate, 1.0e-9f), -40.0, 1.0e-3);
+}
+
+// The block loop gates every pair (or mono sample) as the per-sample call does, bit for bit, and reads out
+// the lowest gain of the block.
+TEST (QELGateRms, BlocksGiveTheSamplesOfThePerSampleCalls)
+{
+    constexpr int numSamples = 24000;
+    std::minstd_rand random (5);
+    std::uniform_real_distribution<float> hiss (0.0f, 0.05f);
+    std::vector<float> left ((size_t) numSamples), right ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Phrases of tone and hiss at falling levels, with pauses of exact silence.
+        const bool pause = (i / 2000) % 3 == 2;
+        const float level = std::pow (10.0f, -(float) (i / 6000) * 1.5f);
+        left[(size_t) i] = pause ? 0.0f : level * (0.3f * std::sin ((float) i * 0.07f) + hiss (random));
+        right[(size_t) i] = 0.6f * left[(size_t) ((i + 77) % numSamples)];
+    }
+
+    for (const bool stereo : { true, false })
+    {
+        juce::QELGateRms perSample, block;
+        for (auto* gate : { &perSample, &block })
+        {
+            gate->setSampleRate (rate);
+            gate->setRelease (10.0f);
+            gate->ratio = 0.0f;
+            gate->setThresh (-37.0f);
+        }
+
+        auto expectedLeft = left, expectedRight = right;
+        std::vector<float> expectedMinima;
+        for (int start = 0; start < numSamples; start += 512)
+        {
+            float minimum = 0.0f;
+            for (int i = start; i < std::min (numSamples, start + 512); ++i)
+            {
+                float copy = expectedLeft[(size_t) i];
+                perSample.processSingleSampleStereo (expectedLeft[(size_t) i],
+                                                     stereo ? expectedRight[(size_t) i] : copy);
+                minimum = std::min (minimum, perSample.lastGainDb.load());
+            }
+            expectedMinima.push_back (minimum);
+        }
+
+        auto actualLeft = left, actualRight = right;
+        std::vector<float> actualMinima;
+        for (int start = 0; start < numSamples; start += 512)
+            actualMinima.push_back (block.processBlock (actualLeft.data() + start,
+                                                        stereo ? actualRight.data() + start : nullptr,
+                                                        std::min (512, numSamples - start)));
+
+        EXPECT_EQ (std::memcmp (expectedLeft.data(), actualLeft.data(), left.size() * sizeof (float)), 0) << stereo;
+        EXPECT_EQ (std::memcmp (expectedRight.data(), actualRight.data(), right.size() * sizeof (float)), 0) << stereo;
+        EXPECT_EQ (expectedMinima, actualMinima) << stereo;
+        EXPECT_LT (*std::min_element (actualMinima.begin(), actualMinima.end()), -20.0f); // the gate did close
+    }
 }
 } // namespace

@@ -19,20 +19,29 @@ std::vector<std::vector<float>> noise (int length)
     return channels;
 }
 
-/** Runs the whole signal through in blocks of blockSize, with the delay changed to `later` halfway. */
+/** Runs the whole signal through in blocks of blockSize, with the delay changed to `later` halfway, in
+    place or from the signal into separate output arrays. */
 std::vector<std::vector<float>> runInBlocks (QEL::SampleDelay& line, std::vector<std::vector<float>> signal,
-                                             int blockSize, int later)
+                                             int blockSize, int later, bool inPlace = true)
 {
     const int length = (int) signal[0].size();
+    auto output = inPlace ? std::vector<std::vector<float>> {}
+                          : std::vector<std::vector<float>> (2, std::vector<float> ((size_t) length, 7.0f));
     for (int start = 0; start < length; start += blockSize)
     {
         if (start >= length / 2)
             line.setDelay (later);
         const int n = std::min (blockSize, length - start);
         float* channels[] = { signal[0].data() + start, signal[1].data() + start };
-        line.process (channels, 2, n);
+        if (inPlace)
+        {
+            line.process (channels, 2, n);
+            continue;
+        }
+        float* outputs[] = { output[0].data() + start, output[1].data() + start };
+        line.process (channels, outputs, 2, n);
     }
-    return signal;
+    return inPlace ? signal : output;
 }
 } // namespace
 
@@ -55,23 +64,26 @@ TEST (SampleDelay, OutputIsTheInputDelayedByWholeSamplesForAnyBlockSize)
     const auto input = noise (length);
 
     for (const auto& c : cases)
-    {
-        QEL::SampleDelay line (c.maxDelay);
-        line.prepare (2, c.maxDelay, c.preparedBlock);
-        line.setDelay (c.delay);
-        const auto output = runInBlocks (line, input, c.blockSize, c.later);
-
-        int mismatches = 0;
-        for (int n = 0; n < length; ++n)
+        for (const bool inPlace : { true, false })
         {
-            const int blockStart = n / c.blockSize * c.blockSize;
-            const int delay = blockStart >= length / 2 ? c.later : c.delay;
-            for (int ch = 0; ch < 2; ++ch)
-                if (output[(size_t) ch][(size_t) n] != (n >= delay ? input[(size_t) ch][(size_t) (n - delay)] : 0.0f))
-                    ++mismatches;
+            QEL::SampleDelay line (c.maxDelay);
+            line.prepare (2, c.maxDelay, c.preparedBlock);
+            line.setDelay (c.delay);
+            const auto output = runInBlocks (line, input, c.blockSize, c.later, inPlace);
+
+            int mismatches = 0;
+            for (int n = 0; n < length; ++n)
+            {
+                const int blockStart = n / c.blockSize * c.blockSize;
+                const int delay = blockStart >= length / 2 ? c.later : c.delay;
+                for (int ch = 0; ch < 2; ++ch)
+                    if (output[(size_t) ch][(size_t) n] !=
+                        (n >= delay ? input[(size_t) ch][(size_t) (n - delay)] : 0.0f))
+                        ++mismatches;
+            }
+            EXPECT_EQ (mismatches, 0) << "max " << c.maxDelay << ", block " << c.blockSize << ", delay " << c.delay
+                                      << (inPlace ? ", in place" : ", into separate arrays");
         }
-        EXPECT_EQ (mismatches, 0) << "max " << c.maxDelay << ", block " << c.blockSize << ", delay " << c.delay;
-    }
 }
 
 TEST (SampleDelay, DelayIsClampedAndResetSilencesTheHistory)
