@@ -24,7 +24,7 @@
 // block, then 15 blocks of crossfade running both engines at 1.5-1.9x, its first at up to 2.1x), so its
 // slowest block nearly always holds one of them: 3.0-3.8x in runs where takeover_by_block_ratio reads
 // 1.6-2.4x.
-#include "BlockTiming.h"
+#include "ChangeTiming.h"
 
 #include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
@@ -36,6 +36,8 @@
 
 namespace
 {
+using namespace change_timing;
+
 constexpr int repetitions = 41;
 constexpr int ordinaryPerRepetition = 24;
 
@@ -63,12 +65,6 @@ const ChangeCase cases[] = {
     { "Bypass", "paramBypass", 0.0f, 1.0f },
 };
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 /** The slowest of the take-over's places (first block, second block, ...), each the median over the take-overs
     that reach it. */
 double slowestPlace (const std::vector<std::vector<double>>& takeOvers)
@@ -86,45 +82,6 @@ double slowestPlace (const std::vector<std::vector<double>>& takeOvers)
     }
 }
 
-/** Sets a parameter the way the VST3 wrapper does on the audio thread. */
-void automate (OrvaneTessaroAudioProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    const float normalised = parameter->convertTo0to1 (plain);
-    parameter->setValue (normalised);
-    parameter->sendValueChangedMessageToListeners (normalised);
-}
-
-class Timed
-{
-public:
-    Timed (OrvaneTessaroAudioProcessor& p, int blockSize) : processor (p), block (2, blockSize) {}
-
-    /** Runs the next block of the voice, returns its wall time in seconds. */
-    double process (const std::function<void()>& beforeBlock = {})
-    {
-        const auto& voice = bench_timing::voice();
-        const int n = block.getNumSamples();
-        if (position + n > voice.getNumSamples())
-            position = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, voice, ch, position, n);
-        position += n;
-
-        const auto start = std::chrono::steady_clock::now();
-        if (beforeBlock)
-            beforeBlock();
-        processor.processBlock (block, midi);
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
-
-private:
-    OrvaneTessaroAudioProcessor& processor;
-    juce::AudioBuffer<float> block;
-    juce::MidiBuffer midi;
-    int position = 0;
-};
-
 void changeBlock (benchmark::State& state, const ChangeCase& change)
 {
     const juce::File folder =
@@ -133,13 +90,8 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
     const int blockSize = (int) state.range (0);
 
     OrvaneTessaroAudioProcessor processor;
-    processor.prepareToPlay (bench_timing::sampleRate, blockSize);
+    prepareChangeSetting (processor, blockSize);
     auto& reverb = processor.tessaroProcessor.spaceProcessor.reverbStage.reverb;
-    for (const auto& [id, plain] :
-         { std::pair { "paramSpaceReverbType", 1.0f }, std::pair { "paramSpaceReverbAmount", 50.0f },
-           std::pair { "paramSpaceDelayType", 2.0f }, std::pair { "paramSpaceDelayAmount", 40.0f } })
-        automate (processor, id, plain);
-    reverb.buildChosenEngine();
 
     Timed timed (processor, blockSize);
     for (int i = 0; i < 200; ++i)

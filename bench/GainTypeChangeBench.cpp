@@ -9,7 +9,7 @@
 // SaturationSwitchOn/<type>/<block>: the saturation alone, each iteration one block in which the type leaves
 // Off, then the blocks that end its fades (untimed). Run it under callgrind with --collect-atstart=no for the
 // switch-on blocks' instructions alone (blocks_in_run of them).
-#include "BlockTiming.h"
+#include "ChangeTiming.h"
 
 #include "chain/SaturationProcessor.h"
 #include "core/PlatformPaths.h"
@@ -28,6 +28,8 @@
 
 namespace
 {
+using namespace change_timing;
+
 constexpr int repetitions = 41;
 constexpr int ordinaryPerRepetition = 24;
 
@@ -39,51 +41,6 @@ struct TypeCase
 
 const TypeCase types[] = { { "VintageTape", 1 }, { "CleanTube", 2 }, { "WarmTube", 3 }, { "BrokenTube", 4 } };
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-/** Sets a parameter the way the VST3 wrapper does on the audio thread. */
-void automate (OrvaneTessaroAudioProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    const float normalised = parameter->convertTo0to1 (plain);
-    parameter->setValue (normalised);
-    parameter->sendValueChangedMessageToListeners (normalised);
-}
-
-/** Feeds the voice block by block; returns each block's wall time in seconds. */
-class VoiceBlocks
-{
-public:
-    VoiceBlocks (OrvaneTessaroAudioProcessor& p, int blockSize) : processor (p), block (2, blockSize) {}
-
-    double process (const std::function<void()>& beforeBlock = {})
-    {
-        const auto& voice = bench_timing::voice();
-        const int n = block.getNumSamples();
-        if (position + n > voice.getNumSamples())
-            position = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, voice, ch, position, n);
-        position += n;
-
-        const auto start = std::chrono::steady_clock::now();
-        if (beforeBlock)
-            beforeBlock();
-        processor.processBlock (block, midi);
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
-
-private:
-    OrvaneTessaroAudioProcessor& processor;
-    juce::AudioBuffer<float> block;
-    juce::MidiBuffer midi;
-    int position = 0;
-};
-
 void gainTypeChange (benchmark::State& state, const TypeCase& change)
 {
     const juce::File folder =
@@ -92,14 +49,9 @@ void gainTypeChange (benchmark::State& state, const TypeCase& change)
     const int blockSize = (int) state.range (0);
 
     OrvaneTessaroAudioProcessor processor;
-    processor.prepareToPlay (bench_timing::sampleRate, blockSize);
-    for (const auto& [id, plain] :
-         { std::pair { "paramSpaceReverbType", 1.0f }, std::pair { "paramSpaceReverbAmount", 50.0f },
-           std::pair { "paramSpaceDelayType", 2.0f }, std::pair { "paramSpaceDelayAmount", 40.0f } })
-        automate (processor, id, plain);
-    processor.tessaroProcessor.spaceProcessor.reverbStage.reverb.buildChosenEngine();
+    prepareChangeSetting (processor, blockSize);
 
-    VoiceBlocks blocks (processor, blockSize);
+    Timed blocks (processor, blockSize);
     for (int i = 0; i < 200; ++i)
         blocks.process();
 
