@@ -64,47 +64,4 @@ void ZVAFilter::calculateCoefficients()
     sigma = 1.0 / (g * ratio * ratio);
 }
 
-double ZVAFilter::processAudioSample (double x) noexcept
-{
-    const auto& p = parameters;
-
-    x *= inputGain;
-
-    if (isFirstOrder())
-    {
-        const double v = (x - z1) * alpha;
-        const double lp = v + z1;
-        z1 = flushTiny (v + lp);
-        const double hp = x - lp;
-        const double ap = lp - hp;
-
-        switch (p.algorithm)
-        {
-            case ZVAFilterParameters::firstOrderLowPass: return p.matchAnalogNyquist ? lp + alpha * hp : lp;
-            case ZVAFilterParameters::firstOrderHighPass: return hp;
-            default: return ap;
-        }
-    }
-
-    const double hp = alpha0 * (x - rho * z1 - z2);
-    double bp = alpha * hp + z1;
-    if (p.nonlinear)
-        bp = (bp > 0.0 ? 1.0 : (bp < 0.0 ? -1.0 : 0.0)) * (1.0 - std::exp (-std::abs (bp)));
-    const double lp = alpha * bp + z2;
-    const double bs = hp + lp;
-    const double s = z1;
-    z1 = flushTiny (alpha * hp + bp);
-    z2 = flushTiny (alpha * bp + lp);
-
-    double y;
-    switch (p.algorithm)
-    {
-        case ZVAFilterParameters::stateVariableLowPass: y = p.matchAnalogNyquist ? lp + sigma * s : lp; break;
-        case ZVAFilterParameters::stateVariableHighPass: y = hp; break;
-        case ZVAFilterParameters::stateVariableBandPass: y = bp; break;
-        case ZVAFilterParameters::stateVariableBandStop: y = bs; break;
-        default: y = lp; break;
-    }
-    return outputGain * y;
-}
 } // namespace QEL
