@@ -131,13 +131,25 @@ void EnhanceProcessor::processAir (float* const* out, int numSamples, int numCha
             airGains[(size_t) i] = g;
         }
 
-        // Each channel's band is filtered and compressed on its own, a piece at a time, then added.
+        // Each channel's band is filtered (two distinct channels side by side) and compressed on its own, a
+        // piece at a time, then added.
+        const bool pair = channels == 2 && out[0] != out[1];
+        if (pair)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (out[ch] + start, out[ch] + start + n, airBand[ch].data());
+            QEL::SnappingIIRFilter::processPair (airFilters[0], airBand[0].data(), airFilters[1], airBand[1].data(), n);
+        }
+
         for (int ch = 0; ch < channels; ++ch)
         {
             float* const x = out[ch] + start;
             float* const y = airBand[ch].data();
-            std::copy (x, x + n, y);
-            airFilters[ch].processSamples (y, n);
+            if (! pair)
+            {
+                std::copy (x, x + n, y);
+                airFilters[ch].processSamples (y, n);
+            }
             airCompressors[ch].processMonoBlock (y, n);
             for (int i = 0; i < n; ++i)
                 x[i] = x[i] + airGains[(size_t) i] * y[i];

@@ -65,6 +65,7 @@ void SaturationProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     clean.setParameters (cleanRecord (spec.sampleRate));
     clean.prepare (spec);
     dry.setSize (std::max (2, (int) spec.numChannels), std::max (1, (int) spec.maximumBlockSize));
+    shaperDry.setSize (dry.getNumChannels(), dry.getNumSamples());
 }
 
 void SaturationProcessor::reset()
@@ -85,15 +86,81 @@ void SaturationProcessor::processImpl (const float* const*, float* const* out, i
     if (numSamples > dry.getNumSamples() || numChannels > dry.getNumChannels())
         return;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        dry.copyFrom (ch, 0, out[ch], numSamples);
+    // All processed signal: the blend neither reads the dry copy nor changes the output, and it takes a new mix
+    // at the next block, when the copy is made again.
+    const bool blended = ! blend.isAllWetThroughNextBlock();
+    if (blended)
+        for (int ch = 0; ch < numChannels; ++ch)
+            dry.copyFrom (ch, 0, out[ch], numSamples);
 
-    driveIn.process (out, out, numSamples, numInputChannels, numChannels);
-    tape.process (out, out, numSamples, numInputChannels, numChannels);
-    clean.process (out, out, numSamples, numInputChannels, numChannels);
-    warm.process (out, out, numSamples, numInputChannels, numChannels);
-    broken.process (out, out, numSamples, numInputChannels, numChannels);
-    driveOut.process (out, out, numSamples, numInputChannels, numChannels);
-    blend.process (dry.getArrayOfReadPointers(), out, numSamples, numInputChannels, numChannels);
+    processDriveStage (driveIn, out, numSamples, numInputChannels, numChannels);
+    for (juce::QELProcessorBase* shaper : { (juce::QELProcessorBase*) &tape, (juce::QELProcessorBase*) &clean,
+                                            (juce::QELProcessorBase*) &warm, (juce::QELProcessorBase*) &broken })
+        processShaper (*shaper, out, numSamples, numInputChannels, numChannels);
+    processDriveStage (driveOut, out, numSamples, numInputChannels, numChannels);
+    if (blended)
+        blend.process (dry.getArrayOfReadPointers(), out, numSamples, numInputChannels, numChannels);
+}
+
+// A drive stage at exactly unity gain leaves its input as it is, so while it crossfades on or off its output is
+// its input too (dry + w (wet - dry) with wet = dry): its fade only moves on, as the block entry moves it for a
+// block it takes whole. Anything else (a gain ramp, a block the entry would split) runs in full.
+void SaturationProcessor::processDriveStage (QEL::GainProcessor& stage, float* const* out, int numSamples,
+                                             int numInputChannels, int numChannels)
+{
+    stage.process (out, out, 0, numInputChannels, numChannels); // takes a pending switch, touches no sample
+
+    const bool wholeBlock = numSamples <= stage.samplesPerBlock &&
+                            std::max (numInputChannels, numChannels) <= std::max (2, stage.numChannels);
+    if (stage.isRamping() && stage.smoothCrossfade && wholeBlock && stage.isUnityThroughNextBlock())
+    {
+        stage.wetRamp.skip (numSamples);
+        // The crossfade adds w (x - x) = +0 to each sample, which turns a -0 into +0; so does this.
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                out[ch][i] += 0.0f;
+        return;
+    }
+
+    stage.process (out, out, numSamples, numInputChannels, numChannels);
+}
+
+// A shaper's crossfade as its block entry runs it for a block it takes whole (a raised cosine moving one step per
+// sample from where the last block ended, dry + w (wet - dry)), with w worked out once per sample for both
+// channels instead of once per channel. Anything else (a steady shaper, a block the entry would split) goes
+// through the entry.
+void SaturationProcessor::processShaper (juce::QELProcessorBase& stage, float* const* out, int numSamples,
+                                         int numInputChannels, int numChannels)
+{
+    stage.process (out, out, 0, numInputChannels, numChannels); // takes a pending switch, touches no sample
+
+    const bool wholeBlock = numSamples > 0 && numSamples <= stage.samplesPerBlock &&
+                            std::max (numInputChannels, numChannels) <= std::max (2, stage.numChannels) &&
+                            numSamples <= shaperDry.getNumSamples() && numChannels <= shaperDry.getNumChannels();
+    if (! (stage.isRamping() && stage.smoothCrossfade && wholeBlock && ! stage.keepDryPathRunning.load()))
+    {
+        stage.process (out, out, numSamples, numInputChannels, numChannels);
+        return;
+    }
+
+    const float start = stage.wetRamp.getCurrentValue();
+    const float end = stage.wetRamp.skip (numSamples);
+    auto* const* dryCopy = shaperDry.getArrayOfWritePointers();
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::copy (dryCopy[ch], out[ch], numSamples);
+
+    stage.processImpl (out, out, numSamples, numInputChannels, numChannels);
+
+    const float increment = (end - start) / (float) numSamples;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float position = juce::jlimit (0.0f, 1.0f, start + increment * (float) (i + 1));
+        const float wetGain = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * position);
+        for (int ch = 0; ch < numChannels; ++ch)
+            out[ch][i] = dryCopy[ch][i] + wetGain * (out[ch][i] - dryCopy[ch][i]);
+    }
+
+    if (stage.isSteadyOff())
+        stage.clearBuffers(); // as the entry does when a fade off ends
 }
 } // namespace tessaro::dsp

@@ -50,8 +50,14 @@ public:
     static QEL::ClassBValveParameters cleanRecord (double rate);
 
 private:
+    void processDriveStage (QEL::GainProcessor& stage, float* const* out, int numSamples, int numInputChannels,
+                            int numChannels);
+    void processShaper (juce::QELProcessorBase& stage, float* const* out, int numSamples, int numInputChannels,
+                        int numChannels);
+
     std::atomic<int> type { off };
     std::atomic<float> driveDb { 0.0f };
     juce::AudioBuffer<float> dry;
+    juce::AudioBuffer<float> shaperDry; // a fading shaper's input
 };
 } // namespace tessaro::dsp

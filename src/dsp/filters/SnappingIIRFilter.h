@@ -52,6 +52,33 @@ public:
         v2 = lv2;
     }
 
+    /** Filters a left block with one section and a right block with another, in place: each as processSamples
+        gives it, the two sections in the lanes of one vector so that their serial recurrences overlap. */
+    static void processPair (SnappingIIRFilter& leftFilter, float* left, SnappingIIRFilter& rightFilter, float* right,
+                             int numSamples) noexcept
+    {
+        const auto lanes = [&] (float leftValue, float rightValue) {
+            return Lanes { leftValue, rightValue, 0.0f, 0.0f };
+        };
+        const Lanes b0 = lanes (leftFilter.c[0], rightFilter.c[0]), b1 = lanes (leftFilter.c[1], rightFilter.c[1]);
+        const Lanes b2 = lanes (leftFilter.c[2], rightFilter.c[2]), a1 = lanes (leftFilter.c[3], rightFilter.c[3]);
+        const Lanes a2 = lanes (leftFilter.c[4], rightFilter.c[4]);
+        Lanes lv1 = lanes (leftFilter.v1, rightFilter.v1), lv2 = lanes (leftFilter.v2, rightFilter.v2);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Lanes in = lanes (left[i], right[i]);
+            const Lanes out = b0 * in + lv1;
+            left[i] = out[0];
+            right[i] = out[1];
+            lv1 = snapped (b1 * in - a1 * out + lv2);
+            lv2 = snapped (b2 * in - a2 * out);
+        }
+
+        leftFilter.v1 = lv1[0], leftFilter.v2 = lv2[0];
+        rightFilter.v1 = lv1[1], rightFilter.v2 = lv2[1];
+    }
+
     /** Filters one sample, snapping the output to zero below 1e-8. */
     float processSingleSampleRaw (float in) noexcept
     {
@@ -63,6 +90,16 @@ public:
     }
 
 private:
+    using Lanes = float __attribute__ ((vector_size (16)));
+    using LaneMask = int __attribute__ ((vector_size (16)));
+
+    /** JUCE_SNAP_TO_ZERO in each lane: a value that is not beyond 1e-8 either way (NaN too) becomes +0. */
+    static Lanes snapped (Lanes v) noexcept
+    {
+        const Lanes level = Lanes {} + 1.0e-8f;
+        return (Lanes) ((LaneMask) v & ((v < -level) | (v > level)));
+    }
+
     float c[5] = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     float v1 = 0.0f, v2 = 0.0f;
 };

@@ -7,6 +7,19 @@
 
 namespace QEL
 {
+/** Sixteen bytes of a sample type, as a vector of lanes. */
+template <typename SampleType> struct LanesOf;
+template <> struct LanesOf<float>
+{
+    /** Four float lanes. */
+    using Type = float __attribute__ ((vector_size (16)));
+};
+template <> struct LanesOf<double>
+{
+    /** Two double lanes. */
+    using Type = double __attribute__ ((vector_size (16)));
+};
+
 /** JUCE's topology-preserving state-variable filter (same coefficients, same per-sample step, same
     interface), with its states open to a real snap to zero: JUCE 7 only snaps them when a build flag
     is set, and only on Intel. */
@@ -85,7 +98,7 @@ public:
     }
 
     /** Filters the first one or two channels in place: processSample's step for each sample, with the states
-        held in locals and, for two channels, both channels stepped side by side in one loop. */
+        held in locals and, for two distinct channels, both channels stepped in the lanes of one vector. */
     void processBlock (float* const* channels, int numChannels, int numSamples) noexcept
     {
         switch (filterType)
@@ -104,15 +117,18 @@ public:
     std::vector<SampleType> s1 = std::vector<SampleType> (2), s2 = std::vector<SampleType> (2);
 
 private:
-    /** One step of processSample with the coefficients passed in (gR2 = g + R2) and the chosen output. */
-    template <Type output>
-    static SampleType step (SampleType x, SampleType& ls1, SampleType& ls2, SampleType gain, SampleType gR2,
-                            SampleType norm) noexcept
+    /** Both channels' states side by side: lanes 0 and 1 are left and right (for float, lanes 2 and 3 idle). */
+    using Lanes = typename LanesOf<SampleType>::Type;
+
+    /** One step of processSample with the coefficients passed in (gR2 = g + R2) and the chosen output; V is
+        a sample or the Lanes of both channels, each lane with the same arithmetic in the same order. */
+    template <Type output, typename V>
+    static V step (V x, V& ls1, V& ls2, SampleType gain, SampleType gR2, SampleType norm) noexcept
     {
-        const auto yHP = norm * (x - ls1 * gR2 - ls2);
-        const auto yBP = yHP * gain + ls1;
+        const V yHP = norm * (x - ls1 * gR2 - ls2);
+        const V yBP = yHP * gain + ls1;
         ls1 = yHP * gain + yBP;
-        const auto yLP = yBP * gain + ls2;
+        const V yLP = yBP * gain + ls2;
         ls2 = yBP * gain + yLP;
 
         if constexpr (output == Type::bandpass)
@@ -129,19 +145,24 @@ private:
 
         if (numChannels >= 2 && channels[0] != channels[1])
         {
+            // The two recurrences are serial chains of the same length: in the lanes of one vector they run
+            // in the time of one.
             float* left = channels[0];
             float* right = channels[1];
-            SampleType l1 = s1[0], l2 = s2[0], r1 = s1[1], r2 = s2[1];
+            Lanes v1 {}, v2 {};
+            v1[0] = s1[0], v1[1] = s1[1], v2[0] = s2[0], v2[1] = s2[1];
 
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto xl = (SampleType) left[i];
-                const auto xr = (SampleType) right[i];
-                left[i] = (float) step<output> (xl, l1, l2, gain, gR2, norm);
-                right[i] = (float) step<output> (xr, r1, r2, gain, gR2, norm);
+                Lanes x {};
+                x[0] = (SampleType) left[i];
+                x[1] = (SampleType) right[i];
+                const Lanes y = step<output> (x, v1, v2, gain, gR2, norm);
+                left[i] = (float) y[0];
+                right[i] = (float) y[1];
             }
 
-            s1[0] = l1, s2[0] = l2, s1[1] = r1, s2[1] = r2;
+            s1[0] = v1[0], s1[1] = v1[1], s2[0] = v2[0], s2[1] = v2[1];
         }
         else
         {

@@ -82,6 +82,8 @@ template <typename T> CRFFT<T>::CRFFT (std::size_t size) : n (size), half (size 
 
     inputReal.resize (half + 1);
     inputImag.resize (half + 1);
+    splitOutReal.resize (half);
+    splitOutImag.resize (half);
 }
 
 template <typename T> void CRFFT<T>::transform (bool inverse)
@@ -348,7 +350,7 @@ template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::ifft (const std::complex
     }
 
     splitInput (dft);
-    transform (true);
+    stages (1, true, half);
 
     for (std::size_t k = 0; k < half; ++k)
     {
@@ -370,7 +372,6 @@ RFFT_VECTOR_CLONES void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame
     const std::size_t points = (count + 1) / 2;
 
     splitInput (dft);
-    bitReverse();
     stages (1, true, points);
 
     for (std::size_t k = 0; k < points; ++k)
@@ -401,6 +402,7 @@ namespace
     }
 } // namespace
 
+/** The inverse's half-size input z from the bins, left in the workspace in bit-reversed order. */
 template <typename T> void CRFFT<T>::splitInput (const std::complex<T>* dft) noexcept
 {
     // z[k] = dft[k] conj (a) + conj (dft[N/2 - k]) conj (b), the products written out as in fft.
@@ -414,8 +416,15 @@ template <typename T> void CRFFT<T>::splitInput (const std::complex<T>* dft) noe
         xi[k] = in[2 * k + 1];
     }
 
-    splitInputParts (xr, xi, splitReal.data(), splitImag.data(), mirrorReal.data(), mirrorImag.data(), workReal.data(),
-                     workImag.data(), half);
+    splitInputParts (xr, xi, splitReal.data(), splitImag.data(), mirrorReal.data(), mirrorImag.data(),
+                     splitOutReal.data(), splitOutImag.data(), half);
+
+    // Bit reversal as one gather: position i takes z at its reversed index.
+    for (std::size_t i = 0; i < half; ++i)
+    {
+        workReal[i] = splitOutReal[bitReversal[i]];
+        workImag[i] = splitOutImag[bitReversal[i]];
+    }
 }
 
 template class CRFFT<float>;

@@ -87,7 +87,8 @@ private:
     std::vector<T> splitReal, splitImag, mirrorReal, mirrorImag;
     std::vector<std::size_t> bitReversal;
     std::vector<T> workReal, workImag;
-    std::vector<T> inputReal, inputImag; // the inverse's bins, part by part
+    std::vector<T> inputReal, inputImag;       // the inverse's bins, part by part
+    std::vector<T> splitOutReal, splitOutImag; // its half-size input in natural order
 };
 
 /** The real transform with one plan cache per precision, keyed by frame size. Plans are built on the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 #include <type_traits>
 #include <utility>
@@ -21,6 +22,10 @@ namespace stftpitchshift
     tables and its accumulator (16384 floats) from construction, so streaming never allocates. */
 template <typename T> class STFT
 {
+    // Eight values side by side, one per vector lane: the groups of the first stages run eight at a time.
+    static constexpr std::size_t lanes = 8;
+    using Lanes [[gnu::vector_size (lanes * sizeof (T))]] = T;
+
 public:
     /** The largest frame the FIFOs hold. */
     static constexpr std::size_t capacity = 8192;
@@ -29,13 +34,16 @@ public:
     STFT (std::size_t framesize, std::size_t hopsize)
         : inputFifo (capacity), outputFifo (capacity), workReal (capacity), workImag (capacity),
           outputAccumulator (2 * capacity), frame (framesize / 2 + 1), hann (framesize), quadSource (framesize / 4),
-          n (framesize), hop (hopsize), oversampling (framesize / hopsize)
+          quadOf (framesize / 4), n (framesize), hop (hopsize), oversampling (framesize / hopsize)
     {
         for (std::size_t k = 0; k < n; ++k)
             hann[k] = (T) (0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) k / (double) n));
 
         for (std::size_t m = 0; m < n / 4; ++m)
             quadSource[m] = (std::size_t) reversedIndex (8 * (long) m, (long) n) / 2;
+
+        for (std::size_t m = 0; m < n / 4; ++m)
+            quadOf[quadSource[m]] = m;
 
         for (const long sign : { -1L, 1L })
             buildTwiddles (sign);
@@ -50,11 +58,15 @@ public:
         if (rover == 0)
             rover = latency;
 
-        for (std::size_t i = 0; i < size; ++i)
+        // Up to the next frame, the samples pass through the FIFOs as whole runs; the input run is read before
+        // the output run is written, so input and output may be the same array.
+        for (std::size_t i = 0; i < size;)
         {
-            inputFifo[rover] = input[i];
-            output[i] = outputFifo[rover - latency];
-            ++rover;
+            const std::size_t run = std::min (size - i, n - rover);
+            std::copy_n (input + i, run, inputFifo.begin() + (std::ptrdiff_t) rover);
+            std::copy_n (outputFifo.begin() + (std::ptrdiff_t) (rover - latency), run, output + i);
+            rover += run;
+            i += run;
 
             if (rover >= n)
             {
@@ -160,11 +172,12 @@ private:
         }
     }
 
-    /** One radix-2 butterfly of smbFft: (r1, i1) and (r2, i2) combined with the twiddle (wr, wi). */
-    static void butterfly (T& r1, T& i1, T& r2, T& i2, T wr, T wi) noexcept
+    /** One radix-2 butterfly of smbFft: (r1, i1) and (r2, i2) combined with the twiddle (wr, wi); the values
+        may be whole vectors of lanes, each lane computed as a single value is. */
+    template <typename Value> static void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, T wr, T wi) noexcept
     {
-        const T tr = r2 * wr - i2 * wi;
-        const T ti = r2 * wi + i2 * wr;
+        const Value tr = r2 * wr - i2 * wi;
+        const Value ti = r2 * wi + i2 * wr;
         r2 = r1 - tr;
         i2 = i1 - ti;
         r1 += tr;
@@ -203,33 +216,25 @@ private:
     /** The forward transform of the windowed input into the frame's bins. Bit reversal, windowing and the
         first two stages run as one pass over groups of four: positions 4 m, 4 m + 1, 4 m + 2 and 4 m + 3
         hold the inputs quadSource[m] plus 0, n / 2, n / 4 and 3 n / 4, with imaginary parts 0, and the first
-        twiddle of every stage is exactly (1, 0). The last stage computes only the bins up to n / 2 that the
-        frame keeps. */
+        twiddle of every stage is exactly (1, 0). The groups are taken in the order of their inputs, so that
+        neighbouring groups run side by side in vector lanes. The last stage computes only the bins up to
+        n / 2 that the frame keeps. */
     void forwardTransform() noexcept
     {
         const std::size_t quarter = n / 4;
         const std::size_t half = n / 2;
-        const T* x = inputFifo.data();
-        const T* w = hann.data();
-        T* re = workReal.data();
-        T* im = workImag.data();
-        const T secondReal = forwardReal[2], secondImag = forwardImag[2];
+        std::size_t r = 0;
 
-        for (std::size_t m = 0; m < quarter; ++m)
-        {
-            const std::size_t r = quadSource[m];
-            T r0 = x[r] * w[r], r1 = x[r + half] * w[r + half];
-            T r2 = x[r + quarter] * w[r + quarter], r3 = x[r + half + quarter] * w[r + half + quarter];
-            T i0 = T (0), i1 = T (0), i2 = T (0), i3 = T (0);
-            butterfly (r0, i0, r1, i1, T (1), T (0));
-            butterfly (r2, i2, r3, i3, T (1), T (0));
-            butterfly (r0, i0, r2, i2, T (1), T (0));
-            butterfly (r1, i1, r3, i3, secondReal, secondImag);
-            storeQuad (re + 4 * m, im + 4 * m, r0, i0, r1, i1, r2, i2, r3, i3);
-        }
+        for (; r + lanes <= quarter; r += lanes)
+            forwardQuads<Lanes> (r);
+
+        for (; r < quarter; ++r)
+            forwardQuads<T> (r);
 
         middleStages (forwardReal.data(), forwardImag.data());
 
+        const T* re = workReal.data();
+        const T* im = workImag.data();
         const T* wr = forwardReal.data() + half - 1;
         const T* wi = forwardImag.data() + half - 1;
         T* bins = reinterpret_cast<T*> (frame.data());
@@ -250,41 +255,35 @@ private:
     /** The inverse transform of the frame's bins (the bins above n / 2 being 0), overlap-added into the
         accumulator. The first pass reads the bins as forwardTransform reads the input; the bins at
         quadSource[m] plus n / 2 and 3 n / 4 lie above n / 2 and are 0, except bin n / 2 itself in the first
-        group. Only the real part of the last stage is heard, so only it is computed. */
+        group. The groups run side by side in vector lanes, in the order of their bins, as in forwardTransform.
+        Only the real part of the last stage is heard, so only it is computed. */
     void inverseTransform() noexcept
     {
         const std::size_t quarter = n / 4;
-        const std::size_t half = n / 2;
-        const T* bins = reinterpret_cast<const T*> (frame.data());
-        T* re = workReal.data();
-        T* im = workImag.data();
-        const T secondReal = inverseReal[2], secondImag = inverseImag[2];
+        std::size_t r = 0;
 
+        for (; r + lanes <= quarter; r += lanes)
+            inverseQuads<Lanes> (r);
+
+        for (; r < quarter; ++r)
+            inverseQuads<T> (r);
+
+        // The first group also holds bin n / 2; it is computed again with it.
         {
+            const std::size_t half = n / 2;
+            const T* bins = reinterpret_cast<const T*> (frame.data());
             T r0 = bins[0], i0 = bins[1], r1 = bins[2 * half], i1 = bins[2 * half + 1];
             T r2 = bins[2 * quarter], i2 = bins[2 * quarter + 1], r3 = T (0), i3 = T (0);
             butterfly (r0, i0, r1, i1, T (1), T (0));
             butterfly (r2, i2, r3, i3, T (1), T (0));
             butterfly (r0, i0, r2, i2, T (1), T (0));
-            butterfly (r1, i1, r3, i3, secondReal, secondImag);
-            storeQuad (re, im, r0, i0, r1, i1, r2, i2, r3, i3);
-        }
-
-        for (std::size_t m = 1; m < quarter; ++m)
-        {
-            const std::size_t r = quadSource[m];
-            T r0 = bins[2 * r], i0 = bins[2 * r + 1], r1 = T (0), i1 = T (0);
-            T r2 = bins[2 * (r + quarter)], i2 = bins[2 * (r + quarter) + 1], r3 = T (0), i3 = T (0);
-            butterfly (r0, i0, r1, i1, T (1), T (0));
-            butterfly (r2, i2, r3, i3, T (1), T (0));
-            butterfly (r0, i0, r2, i2, T (1), T (0));
-            butterfly (r1, i1, r3, i3, secondReal, secondImag);
-            storeQuad (re + 4 * m, im + 4 * m, r0, i0, r1, i1, r2, i2, r3, i3);
+            butterfly (r1, i1, r3, i3, inverseReal[2], inverseImag[2]);
+            storeQuad (workReal.data(), workImag.data(), r0, i0, r1, i1, r2, i2, r3, i3);
         }
 
         middleStages (inverseReal.data(), inverseImag.data());
 
-        overlapAdd (re, im, inverseReal.data() + half - 1, inverseImag.data() + half - 1);
+        overlapAdd (workReal.data(), workImag.data(), inverseReal.data() + n / 2 - 1, inverseImag.data() + n / 2 - 1);
     }
 
     /** The real part of the inverse's last stage, windowed and added into the accumulator. */
@@ -301,6 +300,113 @@ private:
             const T tr = re[half + j] * wr[j] - im[half + j] * wi[j];
             sum[j] += T (2) * w[j] * (re[j] + tr) / norm;
             sum[half + j] += T (2) * w[half + j] * (re[j] - tr) / norm;
+        }
+    }
+
+    /** The first two forward stages of the groups whose first inputs are r and, for a vector Value, the lanes
+        after it; each group's four values land at 4 quadOf[its input]. */
+    template <typename Value> [[gnu::always_inline]] void forwardQuads (std::size_t r) noexcept
+    {
+        const std::size_t quarter = n / 4;
+        const std::size_t half = n / 2;
+        const T* x = inputFifo.data() + r;
+        const T* w = hann.data() + r;
+        Value r0, r1, r2, r3, i0 {}, i1 {}, i2 {}, i3 {};
+        windowed (r0, x, w);
+        windowed (r1, x + half, w + half);
+        windowed (r2, x + quarter, w + quarter);
+        windowed (r3, x + half + quarter, w + half + quarter);
+        butterfly (r0, i0, r1, i1, T (1), T (0));
+        butterfly (r2, i2, r3, i3, T (1), T (0));
+        butterfly (r0, i0, r2, i2, T (1), T (0));
+        butterfly (r1, i1, r3, i3, forwardReal[2], forwardImag[2]);
+        storeQuads (r, r0, i0, r1, i1, r2, i2, r3, i3);
+    }
+
+    /** The first two inverse stages of the groups whose first bins are r and, for a vector Value, the lanes
+        after it, with the bins at r plus n / 2 and 3 n / 4 taken as 0. */
+    template <typename Value> [[gnu::always_inline]] void inverseQuads (std::size_t r) noexcept
+    {
+        const T* bins = reinterpret_cast<const T*> (frame.data());
+        Value r0, i0, r2, i2, r1 {}, i1 {}, r3 {}, i3 {};
+        deinterleaved (r0, i0, bins + 2 * r);
+        deinterleaved (r2, i2, bins + 2 * (r + n / 4));
+        butterfly (r0, i0, r1, i1, T (1), T (0));
+        butterfly (r2, i2, r3, i3, T (1), T (0));
+        butterfly (r0, i0, r2, i2, T (1), T (0));
+        butterfly (r1, i1, r3, i3, inverseReal[2], inverseImag[2]);
+        storeQuads (r, r0, i0, r1, i1, r2, i2, r3, i3);
+    }
+
+    /** The real and imaginary parts of one bin, or of a vector of lanes of bins, from bins on. */
+    template <typename Value> static void deinterleaved (Value& real, Value& imag, const T* bins) noexcept
+    {
+        if constexpr (std::is_same_v<Value, T>)
+        {
+            real = bins[0];
+            imag = bins[1];
+        }
+        else
+        {
+            Value low, high;
+            std::memcpy (&low, bins, sizeof (Value));
+            std::memcpy (&high, bins + lanes, sizeof (Value));
+            real = __builtin_shufflevector (low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+            imag = __builtin_shufflevector (low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+        }
+    }
+
+    /** x times w into product, for one value or a vector of lanes from x and w on. */
+    template <typename Value> static void windowed (Value& product, const T* x, const T* w) noexcept
+    {
+        Value window;
+        std::memcpy (&product, x, sizeof (Value));
+        std::memcpy (&window, w, sizeof (Value));
+        product *= window;
+    }
+
+    /** Stores the quads of one group, or of the lanes' groups side by side: each group's four parts go to
+        re and im at 4 quadOf[r + lane]. */
+    template <typename Value>
+    [[gnu::always_inline]] void storeQuads (std::size_t r, const Value& r0, const Value& i0, const Value& r1,
+                                            const Value& i1, const Value& r2, const Value& i2, const Value& r3,
+                                            const Value& i3) noexcept
+    {
+        T* re = workReal.data();
+        T* im = workImag.data();
+
+        if constexpr (std::is_same_v<Value, T>)
+        {
+            const std::size_t m = quadOf[r];
+            storeQuad (re + 4 * m, im + 4 * m, r0, i0, r1, i1, r2, i2, r3, i3);
+        }
+        else
+        {
+            scatterQuads (re, r, r0, r1, r2, r3);
+            scatterQuads (im, r, i0, i1, i2, i3);
+        }
+    }
+
+    /** Transposes four vectors of lanes into one quad per lane (a[l], b[l], c[l], d[l]) and stores lane l's
+        quad at 4 quadOf[r + l] of out. */
+    [[gnu::always_inline]] void scatterQuads (T* out, std::size_t r, const Lanes& a, const Lanes& b, const Lanes& c,
+                                              const Lanes& d) const noexcept
+    {
+        const Lanes ab02 = __builtin_shufflevector (a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Lanes ab13 = __builtin_shufflevector (a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Lanes cd02 = __builtin_shufflevector (c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Lanes cd13 = __builtin_shufflevector (c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Lanes quads[4] = { __builtin_shufflevector (ab02, cd02, 0, 1, 8, 9, 4, 5, 12, 13),
+                                 __builtin_shufflevector (ab02, cd02, 2, 3, 10, 11, 6, 7, 14, 15),
+                                 __builtin_shufflevector (ab13, cd13, 0, 1, 8, 9, 4, 5, 12, 13),
+                                 __builtin_shufflevector (ab13, cd13, 2, 3, 10, 11, 6, 7, 14, 15) };
+        const T* lane = reinterpret_cast<const T*> (quads);
+
+        // quads[q] holds the quads of lanes q (first half) and q + 4 (second half).
+        for (std::size_t q = 0; q < 4; ++q)
+        {
+            std::memcpy (out + 4 * quadOf[r + q], lane + 8 * q, 4 * sizeof (T));
+            std::memcpy (out + 4 * quadOf[r + q + 4], lane + 8 * q + 4, 4 * sizeof (T));
         }
     }
 
@@ -361,6 +467,7 @@ private:
     std::vector<std::complex<T>> frame;
     std::vector<T> hann;
     std::vector<std::size_t> quadSource; // the input (or bin) at position 4 m after bit reversal
+    std::vector<std::size_t> quadOf;     // its inverse: the group m whose first input is r
     std::size_t rover = 0;
     std::size_t n, hop, oversampling;
 };

@@ -10,6 +10,8 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <type_traits>
@@ -29,9 +31,10 @@ public:
         : fft (std::move (transform)), n (framesize), bins (framesize / 2 + 1),
           oversampling ((int) (framesize / hopsize)), stftfreqinc (samplerate / (double) framesize),
           stftphaseinc (2.0 * std::numbers::pi * (double) hopsize / (double) framesize), samplerate (samplerate),
-          lastPhase (4097), phaseSum (4097), buffer (bins), magnitudes (bins), logSpectrum (bins), cepstrum (framesize),
-          envelope (bins), logEnvelope (bins), binPhaseStep (bins), binFrequency (bins), workA (bins), workB (bins),
-          workC (bins), workD (bins)
+          lastPhase (4097), phaseSum (4097), buffer (bins), resampleSource (bins), resampleNear (bins),
+          resampleFar (bins), magnitudes (bins), logSpectrum (bins), cepstrum (framesize), envelope (bins),
+          logEnvelope (bins), binPhaseStep (bins), binFrequency (bins), workA (bins), workB (bins), workC (bins),
+          workD (bins)
     {
         for (std::size_t k = 0; k < bins; ++k)
         {
@@ -134,15 +137,14 @@ private:
         }
     }
 
+    /** Doubles the cepstrum between 0 and the lifter length. The lifter zeroes everything above that length;
+        the forward transform reads only the head below it, so those samples are never written. */
     void lifter()
     {
         const std::size_t q = quefrencySamples;
 
         for (std::size_t i = 1; i < std::min (q, n); ++i)
             cepstrum[i] *= T (2);
-
-        for (std::size_t i = q + 1; i < n; ++i)
-            cepstrum[i] = T (0);
     }
 
     // The envelope covers the lower half of the bins only; the upper bins keep their magnitudes.
@@ -194,13 +196,60 @@ private:
             dft[k].real (dft[k].real() * envelope[k]);
     }
 
+    /** Resamples the bins by the pitch factor, as Resampler::linear does, and scales their frequencies. */
     void shift (std::vector<std::complex<T>>& dft)
     {
-        Resampler<T> resampler (factor);
-        resampler.linear (dft, buffer);
+        if (! (factor == tableFactor)) // also rebuilds every frame for a NaN factor, which never tabulates
+            tabulateResampling();
+
+        if (tabulated)
+            resample (dft);
+        else
+            Resampler<T> (factor).linear (dft, buffer);
 
         for (std::size_t k = 0; k < bins; ++k)
             dft[k] = { buffer[k].real(), (T) ((double) buffer[k].imag() * factor) };
+    }
+
+    /** Works out, for the current factor, the bin each output bin interpolates from and its two weights,
+        exactly as Resampler::linear computes them; factors that copy or silence are left to it. */
+    void tabulateResampling() noexcept
+    {
+        tableFactor = factor;
+        const double stretched = std::trunc ((double) bins * factor);
+        tabulated = factor != 1.0 && std::isfinite (factor) && factor > 0.0 && stretched >= 1.0;
+
+        if (! tabulated)
+            return;
+
+        const auto ratio = (float) ((double) bins / stretched);
+        resampledBins = factor < 1.0 ? (std::size_t) stretched : bins;
+
+        for (std::size_t i = 0; i < resampledBins; ++i)
+        {
+            const float t = (float) i * ratio;
+            const auto j = (std::size_t) t;
+            const auto fraction = (T) (t - (float) j);
+            // An output bin whose interpolation would read past the last bin keeps its previous value.
+            resampleSource[i] = j + 1 < bins ? j : bins;
+            resampleNear[i] = T (1) - fraction;
+            resampleFar[i] = fraction;
+        }
+    }
+
+    /** The bins resampled into buffer through the table; the bins above a lowered spectrum are silenced. */
+    void resample (const std::vector<std::complex<T>>& dft) noexcept
+    {
+        for (std::size_t i = 0; i < resampledBins; ++i)
+        {
+            const std::size_t j = resampleSource[i];
+
+            if (j < bins)
+                buffer[i] = dft[j] * resampleNear[i] + dft[j + 1] * resampleFar[i];
+        }
+
+        for (std::size_t i = resampledBins; i < bins; ++i)
+            buffer[i] = {};
     }
 
     /** Advances each bin's phase by its frequency and turns (magnitude, phase) back into a bin. */
@@ -224,17 +273,54 @@ private:
         // magnitude 0 at a finite phase stays 0 without them (the bins above the shifted band, half of them an
         // octave down); whether that zero is +0 or -0 cannot reach the output, which the overlap-add sums
         // from +0.
-        for (std::size_t k = 0; k < bins; ++k)
-        {
-            const T magnitude = dft[k].real();
-            const auto wrapped = (T) phase[k];
-            phaseSum[k] = wrapped;
+        T* __restrict wrapped = phaseSum.data();
 
-            if (magnitude == T (0) && std::isfinite (wrapped))
-                dft[k] = {};
+        for (std::size_t k = 0; k < bins; ++k)
+            wrapped[k] = (T) phase[k];
+
+        // Runs of silent bins (all the bins above an octave-down band) are cleared a run at a time.
+        std::size_t k = 0;
+
+        for (; k + silentRun <= bins; k += silentRun)
+            if (isSilentRun (dft, k))
+                std::memset (static_cast<void*> (dft.data() + k), 0, silentRun * sizeof (std::complex<T>));
             else
-                dft[k] = { magnitude * std::cos (wrapped), magnitude * std::sin (wrapped) };
-        }
+                for (std::size_t j = k; j < k + silentRun; ++j)
+                    resynthesise (dft[j], wrapped[j]);
+
+        for (; k < bins; ++k)
+            resynthesise (dft[k], wrapped[k]);
+    }
+
+    static constexpr std::size_t silentRun = 8;
+    using Run [[gnu::vector_size (silentRun * sizeof (T))]] = T;
+
+    /** Whether each of the silentRun bins from first on has magnitude 0 and a finite phase (one whose
+        difference with itself is 0), tested on whole vectors. */
+    bool isSilentRun (const std::vector<std::complex<T>>& dft, std::size_t first) const noexcept
+    {
+        Run low, high, phase;
+        std::memcpy (&low, dft.data() + first, sizeof (Run));
+        std::memcpy (&high, dft.data() + first + silentRun / 2, sizeof (Run));
+        std::memcpy (&phase, phaseSum.data() + first, sizeof (Run));
+        const Run magnitude = __builtin_shufflevector (low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+        // Lanes of all ones where a bin is silent, folded in halves until lane 0 holds them all.
+        auto silent = (magnitude == T (0)) & (phase - phase == T (0));
+        silent &= __builtin_shufflevector (silent, silent, 4, 5, 6, 7, 0, 1, 2, 3);
+        silent &= __builtin_shufflevector (silent, silent, 2, 3, 0, 1, 6, 7, 4, 5);
+        silent &= __builtin_shufflevector (silent, silent, 1, 0, 3, 2, 5, 4, 7, 6);
+        return silent[0] != 0;
+    }
+
+    /** One bin from its magnitude (the real part) and its wrapped phase. */
+    static void resynthesise (std::complex<T>& bin, T wrapped) noexcept
+    {
+        const T magnitude = bin.real();
+
+        if (magnitude == T (0) && std::isfinite (wrapped))
+            bin = {};
+        else
+            bin = { magnitude * std::cos (wrapped), magnitude * std::sin (wrapped) };
     }
 
     /** std::remainder (sum, 2 pi) of each phase sum. */
@@ -255,6 +341,14 @@ private:
     std::vector<T> lastPhase, phaseSum;
     double factor = 1.0;
     std::vector<std::complex<T>> buffer;
+
+    // The resampling of the factor tableFactor: each output bin's source bin (bins where it keeps its value)
+    // and the weights of that bin and the next; the output bins from resampledBins on are 0.
+    double tableFactor = std::numeric_limits<double>::quiet_NaN();
+    bool tabulated = false;
+    std::size_t resampledBins = 0;
+    std::vector<std::size_t> resampleSource;
+    std::vector<T> resampleNear, resampleFar;
 
     double quefrencySeconds = 0.0;
     std::size_t quefrencySamples = 0;

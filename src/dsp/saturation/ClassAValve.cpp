@@ -21,16 +21,6 @@ void setAudioFilter (AudioFilter& filter, int algorithm, double fc, double boost
 
 ClassAValve::ClassAValve() = default;
 
-double ClassAValve::gridConduction (double x, double threshold) noexcept
-{
-    if (x <= 0.0)
-        return x;
-    // At or below the threshold the exponential is exp (-0) = 1 exactly.
-    if (! (x > threshold))
-        return x * (0.5451584 + 0.4473253);
-    return x * (0.5451584 * std::exp (-0.3241584 * std::max (0.0, x - threshold)) + 0.4473253);
-}
-
 double ClassAValve::clip (double d, const ClassAValveParameters& p) noexcept
 {
     return clip (d, p, std::tanh (p.saturation));

@@ -3,6 +3,9 @@
 #include "dsp/filters/AudioFilter.h"
 #include "dsp/filters/ZVAFilter.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace QEL
 {
 /** Settings of a class-A valve stage. */
@@ -51,8 +54,17 @@ public:
     /** Takes new settings, redesigning only the filters whose settings changed. */
     void setParameters (const ClassAValveParameters& p);
 
-    /** The grid-conduction curve: positive samples above threshold are compressed. */
-    static double gridConduction (double x, double threshold) noexcept;
+    /** The grid-conduction curve: positive samples above threshold are compressed. Inline: both valve kinds
+        call it for every sample. */
+    static double gridConduction (double x, double threshold) noexcept
+    {
+        if (x <= 0.0)
+            return x;
+        // At or below the threshold the exponential is exp (-0) = 1 exactly.
+        if (! (x > threshold))
+            return x * (0.5451584 + 0.4473253);
+        return x * (0.5451584 * std::exp (-0.3241584 * std::max (0.0, x - threshold)) + 0.4473253);
+    }
     /** The clipper of the settings p applied to d. */
     static double clip (double d, const ClassAValveParameters& p) noexcept;
     /** The same clipper, given tanh (p.saturation) worked out beforehand. */

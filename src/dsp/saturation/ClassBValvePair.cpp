@@ -1,7 +1,7 @@
 #include "dsp/saturation/ClassBValvePair.h"
 
-#include "dsp/saturation/ClassAValve.h"
 #include "dsp/base/DspConstants.h"
+#include "dsp/saturation/ClassAValve.h"
 
 #include <cmath>
 
@@ -72,6 +72,11 @@ void ClassBValvePirkleWaveshaper::setParameters (const ClassBValveParameters& p)
 
 double ClassBValvePirkleWaveshaper::shape (double d) noexcept
 {
+    return shape (d, std::atan (parameters.saturation));
+}
+
+double ClassBValvePirkleWaveshaper::shape (double d, double atanOfSaturation) noexcept
+{
     auto& p = parameters;
     const double threshold = p.conductionThreshold;
     const double positive = d > 0.0 ? ClassAValve::gridConduction (d, threshold) : d;
@@ -86,7 +91,7 @@ double ClassBValvePirkleWaveshaper::shape (double d) noexcept
     return 1.5 *
            (std::atan ((positive + p.bias + shift) * p.saturation) -
             std::atan ((negative + p.bias + shift) * p.saturation)) /
-           std::atan (p.saturation);
+           atanOfSaturation;
 }
 
 //==============================================================================
@@ -133,11 +138,11 @@ void ClassBValvePair::reset()
             filters[channel].reset();
 }
 
-double ClassBValvePair::processSample (double x, int channel) noexcept
+double ClassBValvePair::processSample (double x, int channel, double atanOfSaturation) noexcept
 {
     const double d = x * parameters.inputGain;
-    const double s =
-        parameters.waveshaper == 1 ? polettiWaveshapers[channel].shape (d) : pirkleWaveshapers[channel].shape (d);
+    const double s = parameters.waveshaper == 1 ? polettiWaveshapers[channel].shape (d)
+                                                : pirkleWaveshapers[channel].shape (d, atanOfSaturation);
     double y = highPasses[channel].processSample (s);
     y = lowPasses[channel].processSample (y);
     return flushTiny (y * parameters.outputGain);
@@ -148,8 +153,9 @@ void ClassBValvePair::processImpl (float* const* channels, int numSamples, int, 
     for (int channel = 0; channel < std::min (numOutputChannels, 2); ++channel)
     {
         float* samples = channels[channel];
+        const double atanOfSaturation = std::atan (pirkleWaveshapers[channel].parameters.saturation);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = (float) processSample ((double) samples[i], channel);
+            samples[i] = (float) processSample ((double) samples[i], channel, atanOfSaturation);
     }
 }
 } // namespace QEL

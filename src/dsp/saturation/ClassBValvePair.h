@@ -76,6 +76,8 @@ public:
 
     /** One sample through both halves; writes the tracker read-backs. */
     double shape (double d) noexcept;
+    /** The same, given atan (parameters.saturation) worked out beforehand. */
+    double shape (double d, double atanOfSaturation) noexcept;
 
     ClassBValveParameters parameters;
     ZVAFilter halfTrackers[2];
@@ -107,6 +109,6 @@ public:
     AudioFilter highPasses[2], lowPasses[2];
 
 private:
-    double processSample (double x, int channel) noexcept;
+    double processSample (double x, int channel, double atanOfSaturation) noexcept;
 };
 } // namespace QEL

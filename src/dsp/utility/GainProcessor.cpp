@@ -105,6 +105,18 @@ float GainProcessor::nextFactor() noexcept
     return (gain - 1.0f) * amount + 1.0f;
 }
 
+// Without a ramp, nextFactor returns the targets' factor and changes nothing.
+bool GainProcessor::isUnityThroughNextBlock() noexcept
+{
+    applyPendingGain();
+
+    if (rampInDecibels ? decibelRamp.isSmoothing() : gainRamp.isSmoothing())
+        return false;
+
+    const float gain = rampInDecibels ? decibelsToFactor (decibelRamp.getTargetValue()) : gainRamp.getTargetValue();
+    return (gain - 1.0f) * amount + 1.0f == 1.0f;
+}
+
 void GainProcessor::processImpl (const float* const*, float* const* out, int numSamples, int, int numOutputChannels)
 {
     applyPendingGain();

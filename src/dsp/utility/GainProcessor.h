@@ -30,6 +30,10 @@ public:
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;
 
+    /** Audio thread, before the block: takes a pending gain and tells whether the block will be multiplied by
+        exactly 1 throughout (no ramp running), so that it leaves its input unchanged. */
+    bool isUnityThroughNextBlock() noexcept;
+
     /** The linear factor for a gain in dB: 10^(dB/20), or exactly 0 at -100 dB and below. */
     static float decibelsToFactor (float gainDb) noexcept;
 

@@ -62,6 +62,17 @@ void MixProcessor::mixSteady (const float* const* in, float* const* out, int num
     }
 }
 
+bool MixProcessor::isAllWetThroughNextBlock() noexcept
+{
+    applyPendingMix();
+
+    if (mixRamp.isSmoothing())
+        return false;
+
+    const auto [wetGain, dryGain] = gainsFor (mixRamp.getTargetValue());
+    return wetGain == 1.0f && dryGain == 0.0f;
+}
+
 void MixProcessor::processImpl (const float* const* in, float* const* out, int numSamples, int, int numOutputChannels)
 {
     applyPendingMix();

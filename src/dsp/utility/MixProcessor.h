@@ -25,6 +25,10 @@ public:
     /** Sets the wet proportion (0 = all dry, 1 = all processed); applied at the start of the next block. */
     void setMix (float newMix);
 
+    /** Audio thread, before the block: takes a pending mix and tells whether the block will be all processed
+        signal throughout (no ramp running), so that it neither reads in nor changes out. */
+    bool isAllWetThroughNextBlock() noexcept;
+
     /** The base's preparation, then the mix ramp length for the rate; a running change ends at its target. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Mixes in (dry) into out (processed) by the ramped mix. */

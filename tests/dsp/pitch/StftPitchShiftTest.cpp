@@ -15,6 +15,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -303,6 +304,29 @@ TEST (StftPitchShift, OctaveDownHalvesTheFrequency)
         const auto out = shift (spacetest::sine (1000.0, rate, 24000), rate, 0.5, quefrency);
         const double found = spacetest::dominantFrequency (out.data() + 8000, 8192, rate, 300.0, 1500.0, 2.0);
         EXPECT_NEAR (found, 500.0, 5.0) << rate << " Hz, quefrency " << quefrency;
+    }
+}
+
+TEST (StftPitchShift, AFactorChangedWhileStreamingTakesHoldAtOnce)
+{
+    // One shifter goes up an octave, then down, then up again: each stretch lands where a fresh shifter
+    // would put it, so no resampling is kept from the factor before.
+    const double rate = 48000.0;
+    const auto input = spacetest::sine (1000.0, rate, 3 * 24576);
+    StftPitchShift shifter (1024, 128, rate);
+    std::vector<float> output (input.size());
+
+    for (const auto& [part, factor, expected] :
+         { std::tuple { 0, 2.0, 2000.0 }, { 1, 0.5, 500.0 }, { 2, 2.0, 2000.0 } })
+    {
+        const auto start = (std::size_t) part * 24576;
+
+        for (std::size_t i = start; i < start + 24576; i += 512)
+            shifter.shiftpitch (512, input.data() + i, output.data() + i, { factor });
+
+        const double found =
+            spacetest::dominantFrequency (output.data() + start + 8000, 8192, rate, 300.0, 3000.0, 2.0);
+        EXPECT_NEAR (found, expected, 10.0) << "factor " << factor;
     }
 }
 
