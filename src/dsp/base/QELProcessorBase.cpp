@@ -123,8 +123,9 @@ void QELProcessorBase::processImpl (float* const* channels, int numSamples, int,
     }
 }
 
-void QELProcessorBase::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,
-                                    int numOutputChannels)
+// Never inlined where it is called through the class: the callers' short paths stay short.
+[[gnu::noinline]] void QELProcessorBase::processImpl (const float* const*, float* const* out, int numSamples,
+                                                      int numInputChannels, int numOutputChannels)
 {
     processImpl (out, numSamples, numInputChannels, numOutputChannels);
 }
@@ -148,19 +149,59 @@ void QELProcessorBase::processWhileOff (float* const* channels, int numSamples, 
 void QELProcessorBase::process (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                                 int numOutputChannels)
 {
-    applyPendingRequests();
+    // Most blocks find no request: they keep to a short path that calls on without setting anything up.
+    if (hasPendingRequests())
+    {
+        applyRequestsAndProcess (in, out, numSamples, numInputChannels, numOutputChannels);
+        return;
+    }
 
+    runDryPath = keepDryPathRunning.load();
+    processRequested (in, out, numSamples, numInputChannels, numOutputChannels);
+}
+
+void QELProcessorBase::applyRequestsAndProcess (const float* const* in, float* const* out, int numSamples,
+                                                int numInputChannels, int numOutputChannels)
+{
+    applyPendingRequests();
+    processRequested (in, out, numSamples, numInputChannels, numOutputChannels);
+}
+
+bool QELProcessorBase::hasPendingRequests() const noexcept
+{
+    return pendingSwitch.load (std::memory_order_relaxed) != noSwitchRequest ||
+           requestedDryLatency.load() != appliedDryLatency;
+}
+
+void QELProcessorBase::processRequested (const float* const* in, float* const* out, int numSamples,
+                                         int numInputChannels, int numOutputChannels)
+{
     const int chunkSize = dryScratch.getNumSamples();
     const int pointerSlots = (int) chunkOutputs.size();
     const int pointerCount = std::max (numInputChannels, numOutputChannels);
 
-    if (chunkSize == 0 || numSamples <= chunkSize || pointerCount > pointerSlots)
+    if (chunkSize != 0 && numSamples > chunkSize && pointerCount <= pointerSlots)
     {
-        processChunk (in, out, numSamples, numInputChannels, numOutputChannels);
+        processInChunks (in, out, numSamples, numInputChannels, numOutputChannels);
         return;
     }
 
-    // A block larger than prepared goes through in pieces the crossfade buffers can hold.
+    // On, not fading, no dry path to keep: the processing alone, as processChunk would run it.
+    if (runningActive && ! runDryPath && ! wetRamp.isSmoothing())
+    {
+        processImpl (in, out, numSamples, numInputChannels, numOutputChannels);
+        return;
+    }
+
+    processChunk (in, out, numSamples, numInputChannels, numOutputChannels);
+}
+
+// A block larger than prepared goes through in pieces the crossfade buffers can hold.
+void QELProcessorBase::processInChunks (const float* const* in, float* const* out, int numSamples, int numInputChannels,
+                                        int numOutputChannels)
+{
+    const int chunkSize = dryScratch.getNumSamples();
+    const int pointerCount = std::max (numInputChannels, numOutputChannels);
     const bool inPlace = static_cast<const void*> (in) == static_cast<const void*> (out);
 
     for (int start = 0; start < numSamples; start += chunkSize)
@@ -202,8 +243,9 @@ void QELProcessorBase::process (juce::dsp::ProcessContextReplacing<float> contex
 }
 
 //==============================================================================
-void QELProcessorBase::processChunk (const float* const* in, float* const* out, int numSamples, int numInputChannels,
-                                     int numOutputChannels)
+// Out of line, so the short path of process() needs no registers saved.
+[[gnu::noinline]] void QELProcessorBase::processChunk (const float* const* in, float* const* out, int numSamples,
+                                                       int numInputChannels, int numOutputChannels)
 {
     endRampWhenScratchMissing (numSamples, numInputChannels, numOutputChannels);
     dryPathRan = false;

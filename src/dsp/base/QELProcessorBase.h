@@ -154,6 +154,14 @@ private:
 
     void processChunk (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                        int numOutputChannels);
+    // The cold paths are kept out of line, so the entry of an ordinary block stays short.
+    bool hasPendingRequests() const noexcept;
+    [[gnu::noinline]] void applyRequestsAndProcess (const float* const* in, float* const* out, int numSamples,
+                                                    int numInputChannels, int numOutputChannels);
+    [[gnu::always_inline]] inline void processRequested (const float* const* in, float* const* out, int numSamples,
+                                                         int numInputChannels, int numOutputChannels);
+    [[gnu::noinline]] void processInChunks (const float* const* in, float* const* out, int numSamples,
+                                            int numInputChannels, int numOutputChannels);
     void delayDryPath (const float* const* source, float* const* dest, int numSamples, int numOutputChannels) noexcept;
     void processSteadyOn (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                           int numOutputChannels);

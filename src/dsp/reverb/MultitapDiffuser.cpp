@@ -136,6 +136,20 @@ namespace
     [[gnu::always_inline]] inline void addTapGroup (double* y, const double* store, const int* start, const int* direct,
                                                     const double* g, int n, int length) noexcept
     {
+        // Most blocks find no tap wrapping: the whole block is one piece.
+        bool wraps = false;
+        for (int m = 0; m < Taps; ++m)
+            wraps |= direct[m] < n;
+
+        if (! wraps)
+        {
+            const double* source[Taps];
+            for (int m = 0; m < Taps; ++m)
+                source[m] = store + start[m];
+            addTaps<Taps> (y, source, g, 0, n);
+            return;
+        }
+
         int cuts[Taps + 2];
         cuts[0] = 0;
         for (int m = 0; m < Taps; ++m)
