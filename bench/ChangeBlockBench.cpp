@@ -38,9 +38,6 @@ namespace
 {
 using namespace change_timing;
 
-constexpr int repetitions = 41;
-constexpr int ordinaryPerRepetition = 24;
-
 struct ChangeCase
 {
     const char* name;
@@ -84,18 +81,11 @@ double slowestPlace (const std::vector<std::vector<double>>& takeOvers)
 
 void changeBlock (benchmark::State& state, const ChangeCase& change)
 {
-    const juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tessaro-bench", {}, false);
-    QEL::PlatformPaths::ScopedBaseOverride paths { folder };
     const int blockSize = (int) state.range (0);
-
-    OrvaneTessaroAudioProcessor processor;
-    prepareChangeSetting (processor, blockSize);
+    ChangeSetting setting (blockSize);
+    auto& processor = setting.processor;
+    auto& timed = setting.blocks;
     auto& reverb = processor.tessaroProcessor.spaceProcessor.reverbStage.reverb;
-
-    Timed timed (processor, blockSize);
-    for (int i = 0; i < 200; ++i)
-        timed.process();
 
     const bool reverbType = juce::String (change.id) == "paramSpaceReverbType";
     std::vector<double> ordinary, slowestOrdinary, changes, takeOvers;
@@ -161,7 +151,6 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
         state.counters["takeover_by_block_ratio"] = slowestPlace (takeOverBlocks) / typical;
     }
     state.counters["ordinary_us"] = typical * 1.0e6;
-    folder.deleteRecursively();
 }
 
 const bool registered = []

@@ -6,6 +6,7 @@
 
 #include "BlockTiming.h"
 
+#include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 
 namespace change_timing
 {
+/** Repetitions of a change in one run, and ordinary blocks timed before each change (twice as many are run). */
+constexpr int repetitions = 41;
+constexpr int ordinaryPerRepetition = 24;
+
 /** The middle value (the upper one of an even count), 0 for none. */
 inline double median (std::vector<double> values)
 {
@@ -29,17 +34,6 @@ inline void automate (OrvaneTessaroAudioProcessor& processor, const char* id, fl
     const float normalised = parameter->convertTo0to1 (plain);
     parameter->setValue (normalised);
     parameter->sendValueChangedMessageToListeners (normalised);
-}
-
-/** Prepares the processor for blocks of blockSize and sets the reverb and the echo running, engine built. */
-inline void prepareChangeSetting (OrvaneTessaroAudioProcessor& processor, int blockSize)
-{
-    processor.prepareToPlay (bench_timing::sampleRate, blockSize);
-    for (const auto& [id, plain] :
-         { std::pair { "paramSpaceReverbType", 1.0f }, std::pair { "paramSpaceReverbAmount", 50.0f },
-           std::pair { "paramSpaceDelayType", 2.0f }, std::pair { "paramSpaceDelayAmount", 40.0f } })
-        automate (processor, id, plain);
-    processor.tessaroProcessor.spaceProcessor.reverbStage.reverb.buildChosenEngine();
 }
 
 /** Feeds the voice to a processor block by block. */
@@ -71,5 +65,30 @@ private:
     juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
     int position = 0;
+};
+
+/** A plug-in in the change setting, its files in a temporary folder, prepared for blocks of blockSize, the reverb
+    engine built and 200 blocks of the voice run. */
+struct ChangeSetting
+{
+    explicit ChangeSetting (int blockSize) : blocks (processor, blockSize)
+    {
+        processor.prepareToPlay (bench_timing::sampleRate, blockSize);
+        for (const auto& [id, plain] :
+             { std::pair { "paramSpaceReverbType", 1.0f }, std::pair { "paramSpaceReverbAmount", 50.0f },
+               std::pair { "paramSpaceDelayType", 2.0f }, std::pair { "paramSpaceDelayAmount", 40.0f } })
+            automate (processor, id, plain);
+        processor.tessaroProcessor.spaceProcessor.reverbStage.reverb.buildChosenEngine();
+        for (int i = 0; i < 200; ++i)
+            blocks.process();
+    }
+
+    ~ChangeSetting() { folder.deleteRecursively(); }
+
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tessaro-bench", {}, false);
+    QEL::PlatformPaths::ScopedBaseOverride paths { folder };
+    OrvaneTessaroAudioProcessor processor;
+    Timed blocks;
 };
 } // namespace change_timing

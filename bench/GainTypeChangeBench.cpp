@@ -30,9 +30,6 @@ namespace
 {
 using namespace change_timing;
 
-constexpr int repetitions = 41;
-constexpr int ordinaryPerRepetition = 24;
-
 struct TypeCase
 {
     const char* name;
@@ -43,17 +40,10 @@ const TypeCase types[] = { { "VintageTape", 1 }, { "CleanTube", 2 }, { "WarmTube
 
 void gainTypeChange (benchmark::State& state, const TypeCase& change)
 {
-    const juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tessaro-bench", {}, false);
-    QEL::PlatformPaths::ScopedBaseOverride paths { folder };
     const int blockSize = (int) state.range (0);
-
-    OrvaneTessaroAudioProcessor processor;
-    prepareChangeSetting (processor, blockSize);
-
-    Timed blocks (processor, blockSize);
-    for (int i = 0; i < 200; ++i)
-        blocks.process();
+    ChangeSetting setting (blockSize);
+    auto& processor = setting.processor;
+    auto& blocks = setting.blocks;
 
     std::vector<double> ordinary, changes;
     for (auto _ : state)
@@ -72,7 +62,6 @@ void gainTypeChange (benchmark::State& state, const TypeCase& change)
     const double typical = median (ordinary);
     state.counters["change_ratio"] = median (changes) / typical;
     state.counters["ordinary_us"] = typical * 1.0e6;
-    folder.deleteRecursively();
 }
 
 int switchOnBlocks = 0; // every switch-on block of the run, to divide callgrind's total by
