@@ -173,6 +173,17 @@ bool QELProcessorBase::hasPendingRequests() const noexcept
            requestedDryLatency.load() != appliedDryLatency;
 }
 
+bool QELProcessorBase::isSteadyOnFor (int numSamples, int numInputChannels, int numOutputChannels) const noexcept
+{
+    // The short path of process() and processRequested, and only that.
+    const int chunkSize = dryScratch.getNumSamples();
+    const int pointerCount = std::max (numInputChannels, numOutputChannels);
+    const bool chunked = chunkSize != 0 && numSamples > chunkSize && pointerCount <= (int) chunkOutputs.size();
+
+    return ! hasPendingRequests() && runningActive && ! keepDryPathRunning.load() && ! wetRamp.isSmoothing() &&
+           ! chunked;
+}
+
 void QELProcessorBase::processRequested (const float* const* in, float* const* out, int numSamples,
                                          int numInputChannels, int numOutputChannels)
 {

@@ -106,6 +106,10 @@ public:
     /** True while the block is off and its crossfade has ended: a block then passes its input on, at most
         delayed by its dry path (audio thread). */
     bool isSteadyOff() const noexcept { return ! runningActive && ! wetRamp.isSmoothing(); }
+    /** True when process() would hand a block of this size straight to processImpl, whole, and change nothing
+        else: no pending request, on, not fading, no dry path, no larger than prepared (audio thread). An owner
+        may then run the processing itself, fused with other work. */
+    bool isSteadyOnFor (int numSamples, int numInputChannels, int numOutputChannels) const noexcept;
 
     bool prepared = false;
     double sampleRate = 44100.0;

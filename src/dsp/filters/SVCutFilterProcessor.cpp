@@ -54,8 +54,28 @@ void SVCutFilterProcessor<SampleType>::processImpl (const float* const* in, floa
 {
     applyPendingCutoffs();
     juce::ignoreUnused (in);
+
+    if (bothSteadilyOn (numSamples, numInputChannels, numOutputChannels))
+    {
+        // What the two block entries below would do, in one loop.
+        const int channels = std::min ({ numOutputChannels, 2, highPass.filter.getNumChannels() });
+        highPass.filter.processBlockThen (lowPass.filter, out, channels, numSamples);
+        highPass.filter.snapToZero();
+        lowPass.filter.snapToZero();
+        return;
+    }
+
     highPass.process (out, out, numSamples, numInputChannels, numOutputChannels);
     lowPass.process (out, out, numSamples, numInputChannels, numOutputChannels);
+}
+
+template <typename SampleType>
+bool SVCutFilterProcessor<SampleType>::bothSteadilyOn (int numSamples, int numInputChannels,
+                                                       int numOutputChannels) const noexcept
+{
+    return highPass.isSteadyOnFor (numSamples, numInputChannels, numOutputChannels) &&
+           lowPass.isSteadyOnFor (numSamples, numInputChannels, numOutputChannels) &&
+           highPass.filter.getNumChannels() == lowPass.filter.getNumChannels();
 }
 
 template <typename SampleType> void SVCutFilterProcessor<SampleType>::setHighPassCutoff (float hz)

@@ -25,7 +25,8 @@ public:
     /** Does nothing: the pair has no dry-signal work of its own. */
     void processDryImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                          int numOutputChannels) override;
-    /** Runs the high-pass, then the low-pass, each through its own block entry, in place on out. */
+    /** Runs the high-pass, then the low-pass, in place on out: in one fused loop while both are steadily on,
+        otherwise each through its own block entry. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;
 
@@ -49,6 +50,7 @@ public:
     SVFProcessor<SampleType> lowPass;
 
 private:
+    bool bothSteadilyOn (int numSamples, int numInputChannels, int numOutputChannels) const noexcept;
     void applyPendingCutoffs();
     void applyCutoffs();
 

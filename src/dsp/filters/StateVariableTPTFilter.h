@@ -13,11 +13,15 @@ template <> struct LanesOf<float>
 {
     /** Four float lanes. */
     using Type = float __attribute__ ((vector_size (16)));
+    /** The same lanes as float. */
+    using Floats = Type;
 };
 template <> struct LanesOf<double>
 {
     /** Two double lanes. */
     using Type = double __attribute__ ((vector_size (16)));
+    /** The same lanes as float. */
+    using Floats = float __attribute__ ((vector_size (8)));
 };
 
 /** JUCE's topology-preserving state-variable filter (same coefficients, same per-sample step, same
@@ -110,6 +114,21 @@ public:
         }
     }
 
+    /** Filters the first one or two channels in place through this filter, then through next: the output of
+        processBlock here followed by next.processBlock, sample for sample, but in one loop, so that next's
+        recurrence on one sample overlaps this one's on the following sample. */
+    void processBlockThen (StateVariableTPTFilter& next, float* const* channels, int numChannels,
+                           int numSamples) noexcept
+    {
+        switch (filterType)
+        {
+            case Type::bandpass: runThen<Type::bandpass> (next, channels, numChannels, numSamples); break;
+            case Type::highpass: runThen<Type::highpass> (next, channels, numChannels, numSamples); break;
+            case Type::lowpass:
+            default: runThen<Type::lowpass> (next, channels, numChannels, numSamples); break;
+        }
+    }
+
     /** Number of channels with a state pair. */
     int getNumChannels() const noexcept { return (int) s1.size(); }
 
@@ -181,6 +200,79 @@ private:
             samples[i] = (float) step<output> ((SampleType) samples[i], l1, l2, gain, gR2, norm);
 
         state1 = l1, state2 = l2;
+    }
+
+    template <Type first>
+    void runThen (StateVariableTPTFilter& next, float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        switch (next.filterType)
+        {
+            case Type::bandpass: runPair<first, Type::bandpass> (next, channels, numChannels, numSamples); break;
+            case Type::highpass: runPair<first, Type::highpass> (next, channels, numChannels, numSamples); break;
+            case Type::lowpass:
+            default: runPair<first, Type::lowpass> (next, channels, numChannels, numSamples); break;
+        }
+    }
+
+    /** A sample of the first filter's output as the second one reads it: stored as float in between. */
+    static SampleType throughFloat (SampleType y) noexcept { return (SampleType) (float) y; }
+    /** The same for the lanes of both channels. Converted as whole vectors: GCC 12 folds a lane's round trip
+        through float (lane read, cast, cast back, lane write) away. */
+    static Lanes throughFloat (Lanes y) noexcept
+    {
+        using Floats = typename LanesOf<SampleType>::Floats;
+        return __builtin_convertvector(__builtin_convertvector(y, Floats), Lanes);
+    }
+
+    template <Type first, Type second>
+    void runPair (StateVariableTPTFilter& next, float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        if (! (numChannels >= 2 && channels[0] != channels[1]))
+        {
+            for (int channel = 0; channel < std::min (numChannels, 2); ++channel)
+                runChannelPair<first, second> (next, channel, channels[channel], numSamples);
+            return;
+        }
+
+        const SampleType gainA = g, gR2A = g + R2, normA = h;
+        const SampleType gainB = next.g, gR2B = next.g + next.R2, normB = next.h;
+        float* left = channels[0];
+        float* right = channels[1];
+        Lanes a1 {}, a2 {}, b1 {}, b2 {};
+        a1[0] = s1[0], a1[1] = s1[1], a2[0] = s2[0], a2[1] = s2[1];
+        b1[0] = next.s1[0], b1[1] = next.s1[1], b2[0] = next.s2[0], b2[1] = next.s2[1];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            Lanes x {};
+            x[0] = (SampleType) left[i];
+            x[1] = (SampleType) right[i];
+            const Lanes y = step<first> (x, a1, a2, gainA, gR2A, normA);
+            const Lanes z = step<second> (throughFloat (y), b1, b2, gainB, gR2B, normB);
+            left[i] = (float) z[0];
+            right[i] = (float) z[1];
+        }
+
+        s1[0] = a1[0], s1[1] = a1[1], s2[0] = a2[0], s2[1] = a2[1];
+        next.s1[0] = b1[0], next.s1[1] = b1[1], next.s2[0] = b2[0], next.s2[1] = b2[1];
+    }
+
+    template <Type first, Type second>
+    void runChannelPair (StateVariableTPTFilter& next, int channel, float* samples, int numSamples) noexcept
+    {
+        const SampleType gainA = g, gR2A = g + R2, normA = h;
+        const SampleType gainB = next.g, gR2B = next.g + next.R2, normB = next.h;
+        SampleType a1 = s1[(size_t) channel], a2 = s2[(size_t) channel];
+        SampleType b1 = next.s1[(size_t) channel], b2 = next.s2[(size_t) channel];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const SampleType y = step<first> ((SampleType) samples[i], a1, a2, gainA, gR2A, normA);
+            samples[i] = (float) step<second> (throughFloat (y), b1, b2, gainB, gR2B, normB);
+        }
+
+        s1[(size_t) channel] = a1, s2[(size_t) channel] = a2;
+        next.s1[(size_t) channel] = b1, next.s2[(size_t) channel] = b2;
     }
 
     void update() noexcept

@@ -95,6 +95,48 @@ TEST (SVFProcessor, BlockGivesTheSamplesOfThePerSampleStep)
     expectBlockMatchesSampleSteps<double>();
 }
 
+template <typename SampleType> void expectChainedBlockMatchesTwoBlocks()
+{
+    // One loop through two filters must give what the first's block, then the second's, gives.
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    for (auto type : { Type::lowpass, Type::bandpass, Type::highpass })
+        for (int channels : { 1, 2 })
+        {
+            QEL::StateVariableTPTFilter<SampleType> first, second, firstAlone, secondAlone;
+            for (auto* filter : { &first, &second, &firstAlone, &secondAlone })
+            {
+                filter->prepare ({ rate, 256, 2 });
+                filter->setResonance ((SampleType) 3.0);
+            }
+            for (auto* filter : { &first, &firstAlone })
+            {
+                filter->setType (type);
+                filter->setCutoffFrequency ((SampleType) 234.5);
+            }
+            for (auto* filter : { &second, &secondAlone })
+                filter->setCutoffFrequency ((SampleType) 5432.1);
+
+            std::vector<float> left = blocksignals::noise (1000, 0.5f, 1), right = blocksignals::noise (1000, 0.5f, 2);
+            auto expectedLeft = left, expectedRight = right;
+            float* pointers[] = { left.data(), right.data() };
+            float* expectedPointers[] = { expectedLeft.data(), expectedRight.data() };
+            first.processBlockThen (second, pointers, channels, 1000);
+            firstAlone.processBlock (expectedPointers, channels, 1000);
+            secondAlone.processBlock (expectedPointers, channels, 1000);
+
+            EXPECT_EQ (left, expectedLeft) << (int) type << " " << channels;
+            EXPECT_EQ (right, expectedRight) << (int) type << " " << channels;
+            EXPECT_EQ (first.s1, firstAlone.s1);
+            EXPECT_EQ (second.s2, secondAlone.s2);
+        }
+}
+
+TEST (SVFProcessor, ChainedBlockGivesTheSamplesOfTwoBlocks)
+{
+    expectChainedBlockMatchesTwoBlocks<float>();
+    expectChainedBlockMatchesTwoBlocks<double>();
+}
+
 TEST (SVCutFilterProcessor, NewPairPassesTheSignalUnchanged)
 {
     QEL::SVCutFilterProcessor<float> pair;
@@ -186,4 +228,113 @@ TEST (SVCutFilterProcessor, CutoffAboveNyquistFallsSilentAfterTheSignal)
             tailPeak = std::max (tailPeak, std::abs (out[i]));
         EXPECT_EQ (tailPeak, 0.0f) << "seed " << seed;
     }
+}
+
+namespace
+{
+/** The pair's high and low side run as two separate blocks, one after the other. */
+template <typename SampleType> struct SeparateSides
+{
+    QEL::SVFProcessor<SampleType> highPass, lowPass;
+
+    SeparateSides (const juce::dsp::ProcessSpec& spec, float highHz, float lowHz)
+    {
+        using Type = juce::dsp::StateVariableTPTFilterType;
+        highPass.filter.setType (Type::highpass);
+        for (auto* side : { &highPass, &lowPass })
+        {
+            side->setBypassSmooth (false);
+            side->prepare (spec);
+            side->setBypassSmooth (true);
+        }
+        highPass.filter.setCutoffFrequency ((SampleType) highHz);
+        lowPass.filter.setCutoffFrequency ((SampleType) lowHz);
+    }
+
+    void process (float* const* channels, int numSamples, int numChannels)
+    {
+        highPass.process (channels, channels, numSamples, numChannels, numChannels);
+        lowPass.process (channels, channels, numSamples, numChannels, numChannels);
+    }
+};
+
+template <typename SampleType> void expectPairMatchesSeparateSides (int numChannels)
+{
+    const juce::dsp::ProcessSpec spec { rate, 256, (juce::uint32) numChannels };
+    QEL::SVCutFilterProcessor<SampleType> pair;
+    pair.prepare (spec);
+    pair.setHighPassCutoff (150.0f);
+    pair.setLowPassCutoff (14000.0f);
+    SeparateSides<SampleType> separate (spec, 150.0f, 14000.0f);
+
+    // Fading in, steadily on (the one-loop path), a block larger than prepared, a side fading out and resting
+    // off, then back on.
+    const int blockSizes[] = { 64, 256, 256, 256, 64, 300, 256, 256, 256, 256, 128, 256, 256, 256 };
+    std::vector<float> pairLeft = blocksignals::noise (256 * 16, 0.5f, 3),
+                       pairRight = blocksignals::noise (256 * 16, 0.5f, 4);
+    auto separateLeft = pairLeft, separateRight = pairRight;
+    int start = 0;
+
+    for (size_t block = 0; block < std::size (blockSizes); ++block)
+    {
+        if (block == 6)
+        {
+            pair.lowPass.setBypassSmooth (false);
+            separate.lowPass.setBypassSmooth (false);
+        }
+        if (block == 10)
+        {
+            pair.lowPass.setBypassSmooth (true);
+            separate.lowPass.setBypassSmooth (true);
+        }
+
+        const int n = blockSizes[block];
+        float* pairChannels[] = { pairLeft.data() + start, pairRight.data() + start };
+        float* separateChannels[] = { separateLeft.data() + start, separateRight.data() + start };
+        pair.process (pairChannels, pairChannels, n, numChannels, numChannels);
+        separate.process (separateChannels, n, numChannels);
+        start += n;
+    }
+
+    EXPECT_EQ (pairLeft, separateLeft) << numChannels;
+    EXPECT_EQ (pairRight, separateRight) << numChannels;
+    EXPECT_EQ (pair.highPass.filter.s1, separate.highPass.filter.s1);
+    EXPECT_EQ (pair.lowPass.filter.s2, separate.lowPass.filter.s2);
+}
+} // namespace
+
+// While both sides are steadily on the pair runs them in one loop; every sample must be the one the two
+// sides give as separate blocks, and so through fades, rests and oversized blocks.
+TEST (SVCutFilterProcessor, PairGivesTheSamplesOfItsSidesRunSeparately)
+{
+    for (int numChannels : { 1, 2 })
+    {
+        expectPairMatchesSeparateSides<float> (numChannels);
+        expectPairMatchesSeparateSides<double> (numChannels);
+    }
+}
+
+// The short path of the block entry is taken exactly when the block asks it is.
+TEST (ProcessorBase, SteadyOnOnlyWhenOnNotFadingWithoutDryPathAndWithinTheBlockSize)
+{
+    QEL::SVFProcessor<float> svf;
+    svf.prepare ({ rate, 256, 2 });
+    EXPECT_TRUE (svf.isSteadyOnFor (256, 2, 2));
+    EXPECT_FALSE (svf.isSteadyOnFor (257, 2, 2));
+
+    svf.setBypassSmooth (false);
+    EXPECT_FALSE (svf.isSteadyOnFor (64, 2, 2)); // a switch is pending
+
+    std::vector<float> left (256), right (256);
+    float* channels[] = { left.data(), right.data() };
+    svf.process (channels, channels, 64, 2, 2);
+    EXPECT_FALSE (svf.isSteadyOnFor (64, 2, 2)); // fading out
+
+    svf.setBypass (true);
+    svf.process (channels, channels, 64, 2, 2);
+    EXPECT_TRUE (svf.isSteadyOnFor (64, 2, 2));
+
+    svf.setDryPathLatency (10);
+    svf.process (channels, channels, 64, 2, 2);
+    EXPECT_FALSE (svf.isSteadyOnFor (64, 2, 2)); // the dry path runs
 }
