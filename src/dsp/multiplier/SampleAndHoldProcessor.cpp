@@ -57,16 +57,8 @@ float SampleAndHoldProcessor::generateSample()
 
 // The count goes down by whole samples, so subtracting a run of them at once lands on the same float;
 // the glide moves sample by sample only while it runs.
-void SampleAndHoldProcessor::skip (int numSamples)
+void SampleAndHoldProcessor::skipThroughChanges (int numSamples)
 {
-    // Holding a settled value through the whole run: only the count moves.
-    if (numSamples > 0 && samplesUntilNext >= (float) numSamples && ! glide.isSmoothing())
-    {
-        samplesUntilNext -= (float) numSamples;
-        lastValue = glide.getTargetValue();
-        return;
-    }
-
     while (numSamples > 0)
     {
         int steps = 1;

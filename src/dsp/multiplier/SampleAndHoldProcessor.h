@@ -27,7 +27,18 @@ public:
     /** Returns the next sample of the drift. */
     float generateSample();
     /** Advances numSamples samples exactly as that many generateSample calls do, without returning them. */
-    void skip (int numSamples);
+    void skip (int numSamples)
+    {
+        // Holding a settled value through the whole run (most blocks): only the count moves.
+        if (numSamples > 0 && samplesUntilNext >= (float) numSamples && ! glide.isSmoothing())
+        {
+            samplesUntilNext -= (float) numSamples;
+            lastValue = glide.getTargetValue();
+            return;
+        }
+
+        skipThroughChanges (numSamples);
+    }
 
     /** The last sample returned. */
     float getLastValue() const noexcept { return lastValue; }
@@ -36,6 +47,7 @@ public:
 
 private:
     void drawNext();
+    void skipThroughChanges (int numSamples);
 
     juce::Random random;
     juce::int64 seed = 1; // the seed restart draws from again
