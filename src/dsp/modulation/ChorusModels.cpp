@@ -100,6 +100,50 @@ namespace
 
         return count;
     }
+
+    /** A voice's interpolated read positions over a run: the two history indices and the weight of the
+        second, as ChorusVoices::read derives them. */
+    struct TapPositions
+    {
+        /** The positions of count samples from write position w and LFO phase phi on. */
+        void fill (float phi, float phaseStep, float offset, int w, int length, float baseDelay, float depth,
+                   double sampleRate, int count) noexcept
+        {
+            const double historyLength = (double) length;
+            for (int j = 0; j < count; ++j)
+            {
+                const float s = voiceSweep (phi, offset);
+                const double d = (double) (baseDelay + depth * s) * sampleRate;
+                double p = wrapPosition ((double) w - d + historyLength, historyLength);
+
+                if (p < 0.0)
+                    p += historyLength;
+
+                const int i0 = (int) p;
+                first[j] = i0;
+                second[j] = i0 + 1 == length ? 0 : i0 + 1;
+                weight[j] = (float) (p - (double) i0);
+
+                if (++w >= length)
+                    w = 0;
+
+                phi += phaseStep;
+
+                if (phi >= 1.0f)
+                    phi -= 1.0f;
+            }
+        }
+
+        /** The read of sample j of the run from a history channel. */
+        [[gnu::always_inline]] float read (const float* history, int j) const noexcept
+        {
+            const float f = weight[j];
+            return (1.0f - f) * history[first[j]] + f * history[second[j]];
+        }
+
+        int first[juce::QELChorusModel1::sumRun], second[juce::QELChorusModel1::sumRun];
+        float weight[juce::QELChorusModel1::sumRun];
+    };
 } // namespace
 
 void ChorusLowPass::design (double cutoffHz, double sampleRate) noexcept
@@ -315,7 +359,6 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
         return;
 
     const int length = voices.bufferLength;
-    const double historyLength = (double) length;
     const float phaseStep = block.phaseStep;
 
     // Each channel's taps are the same for the whole block: looked up once, summed as tapSum sums them.
@@ -337,29 +380,19 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
     int w = voices.writeIndex;
     float phi = voices.lfoPhase;
     float sums[2][sumRun];
-    float sweeps[QEL::maxTableTaps][sumRun];
+    QEL::TapPositions positions[QEL::maxTableTaps];
 
     for (int start = 0; start < numSamples; start += sumRun)
     {
         const int count = std::min (sumRun, numSamples - start);
 
-        // The voices' LFOs first, once for every channel that hears them: they do not depend on the history,
-        // and without the reads behind them the sine calls of neighbouring samples overlap.
+        // The voices' read positions first, once for every channel that hears them: they depend on the LFO and
+        // the write position only, and without the reads behind them the sine calls of neighbouring samples
+        // overlap.
         for (int k = 0; k < QEL::maxTableTaps; ++k)
-        {
-            if (! voiceUsed[k])
-                continue;
-
-            float lfo = phi;
-            for (int j = 0; j < count; ++j)
-            {
-                sweeps[k][j] = QEL::voiceSweep (lfo, voiceOffset[k]);
-                lfo += phaseStep;
-
-                if (lfo >= 1.0f)
-                    lfo -= 1.0f;
-            }
-        }
+            if (voiceUsed[k])
+                positions[k].fill (phi, phaseStep, voiceOffset[k], w, length, block.base, block.sweep, sampleRate,
+                                   count);
 
         // Then per channel the tap sums with the history writes in their order, and the low-pass recursion
         // over them; every channel starts the run at the same write position and LFO phase.
@@ -369,7 +402,7 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
         {
             const auto* channelTaps = taps[c - first];
             const int tapCount = tapCounts[c - first];
-            const int historyChannel = std::min (c, 1);
+            const float* history = voices.delayBuffer[(size_t) std::min (c, 1)].data();
             float* samples = channels[c] + start;
             runW = w;
             runPhi = phi;
@@ -383,9 +416,7 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
                                          block.gain, sampleRate);
 
                 for (int t = 0; t < tapCount; ++t)
-                    sum += channelTaps[t].gain * QEL::sweptRead (voices, historyChannel, runW,
-                                                                 sweeps[channelTaps[t].voice][j], block.base,
-                                                                 block.sweep, sampleRate, historyLength);
+                    sum += channelTaps[t].gain * positions[channelTaps[t].voice].read (history, j);
 
                 sums[c - first][j] = sum;
                 voices.write (c, runW, samples[j]);
