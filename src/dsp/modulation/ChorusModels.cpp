@@ -101,6 +101,19 @@ namespace
         return count;
     }
 
+    /** The LFO phase count steps on from phi, stepped and wrapped as the voices' LFOs step. */
+    inline float advanceLfo (float phi, float phaseStep, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            phi += phaseStep;
+
+            if (phi >= 1.0f)
+                phi -= 1.0f;
+        }
+        return phi;
+    }
+
     /** A voice's interpolated read positions over a run: the two history indices and the weight of the
         second, as ChorusVoices::read derives them. */
     struct TapPositions
@@ -110,6 +123,7 @@ namespace
                    double sampleRate, int count) noexcept
         {
             const double historyLength = (double) length;
+            nearest = length;
             for (int j = 0; j < count; ++j)
             {
                 const float s = voiceSweep (phi, offset);
@@ -123,6 +137,11 @@ namespace
                 first[j] = i0;
                 second[j] = i0 + 1 == length ? 0 : i0 + 1;
                 weight[j] = (float) (p - (double) i0);
+
+                int behind = w - i0;
+                if (behind < 0)
+                    behind += length;
+                nearest = std::min (nearest, behind);
 
                 if (++w >= length)
                     w = 0;
@@ -141,8 +160,17 @@ namespace
             return (1.0f - f) * history[first[j]] + f * history[second[j]];
         }
 
+        /** Adds gain times the reads of count samples from a history channel to sums. */
+        void addTo (const float* history, float gain, float* sums, int count) const noexcept
+        {
+            for (int j = 0; j < count; ++j)
+                sums[j] += gain * read (history, j);
+        }
+
         int first[juce::QELChorusModel1::sumRun], second[juce::QELChorusModel1::sumRun];
         float weight[juce::QELChorusModel1::sumRun];
+        /** The fewest samples a read index of the run lies behind the write position of its sample. */
+        int nearest = 0;
     };
 } // namespace
 
@@ -377,6 +405,37 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
         }
     }
 
+    // A run sample by sample, each sample's reads before its write: for reads that reach the run's writes.
+    const auto sumTapsInOrder = [this, length, &block] (int c, const QEL::Tap* channelTaps, int tapCount,
+                                                        const QEL::TapPositions* positions, const float* samples,
+                                                        float* sums, int w, float phi, int count) noexcept
+    {
+        const float* history = voices.delayBuffer[(size_t) std::min (c, 1)].data();
+
+        for (int j = 0; j < count; ++j)
+        {
+            float sum = 0.0f;
+
+            if (tapCount < 0)
+                sum = voices.tapSum (c, w, phi, block.voiceCount, block.spread, block.base, block.sweep, block.gain,
+                                     sampleRate);
+
+            for (int t = 0; t < tapCount; ++t)
+                sum += channelTaps[t].gain * positions[channelTaps[t].voice].read (history, j);
+
+            sums[j] = sum;
+            voices.write (c, w, samples[j]);
+
+            if (++w >= length)
+                w = 0;
+
+            phi += block.phaseStep;
+
+            if (phi >= 1.0f)
+                phi -= 1.0f;
+        }
+    };
+
     int w = voices.writeIndex;
     float phi = voices.lfoPhase;
     float sums[2][sumRun];
@@ -394,40 +453,40 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
                 positions[k].fill (phi, phaseStep, voiceOffset[k], w, length, block.base, block.sweep, sampleRate,
                                    count);
 
-        // Then per channel the tap sums with the history writes in their order, and the low-pass recursion
-        // over them; every channel starts the run at the same write position and LFO phase.
-        int runW = w;
-        float runPhi = phi;
+        // A run whose reads all lie more than its length behind the write position reads nothing it writes:
+        // its taps are then summed a whole tap at a time, before its writes.
+        bool readsOnlyOlder = length > count + 1;
+        for (int k = 0; k < QEL::maxTableTaps; ++k)
+            if (voiceUsed[k])
+                readsOnlyOlder = readsOnlyOlder && positions[k].nearest > count;
+
+        // Then per channel the tap sums and the history writes, and the low-pass recursion over the sums;
+        // every channel starts the run at the same write position and LFO phase.
         for (int c = first; c < end; ++c)
         {
             const auto* channelTaps = taps[c - first];
             const int tapCount = tapCounts[c - first];
-            const float* history = voices.delayBuffer[(size_t) std::min (c, 1)].data();
-            float* samples = channels[c] + start;
-            runW = w;
-            runPhi = phi;
+            float* history = voices.delayBuffer[(size_t) std::min (c, 1)].data();
+            const float* samples = channels[c] + start;
+            float* sum = sums[c - first];
 
-            for (int j = 0; j < count; ++j)
+            if (tapCount >= 0 && readsOnlyOlder)
             {
-                float sum = 0.0f;
-
-                if (tapCount < 0)
-                    sum = voices.tapSum (c, runW, runPhi, block.voiceCount, block.spread, block.base, block.sweep,
-                                         block.gain, sampleRate);
-
+                std::fill (sum, sum + count, 0.0f);
                 for (int t = 0; t < tapCount; ++t)
-                    sum += channelTaps[t].gain * positions[channelTaps[t].voice].read (history, j);
+                    positions[channelTaps[t].voice].addTo (history, channelTaps[t].gain, sum, count);
 
-                sums[c - first][j] = sum;
-                voices.write (c, runW, samples[j]);
-
-                if (++runW >= length)
-                    runW = 0;
-
-                runPhi += phaseStep;
-
-                if (runPhi >= 1.0f)
-                    runPhi -= 1.0f;
+                int runW = w;
+                for (int j = 0; j < count; ++j)
+                {
+                    history[runW] = samples[j];
+                    if (++runW >= length)
+                        runW = 0;
+                }
+            }
+            else
+            {
+                sumTapsInOrder (c, channelTaps, tapCount, positions, samples, sum, w, phi, count);
             }
         }
 
@@ -437,8 +496,8 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
         else
             (first == 0 ? lowPassL : lowPassR).addFiltered (sums[0], channels[first] + start, count, block.wet);
 
-        w = runW;
-        phi = runPhi;
+        w = (w + count) % length;
+        phi = QEL::advanceLfo (phi, phaseStep, count);
     }
 
     voices.writeIndex = w;
