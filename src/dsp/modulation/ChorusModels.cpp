@@ -123,7 +123,7 @@ namespace
                    double sampleRate, int count) noexcept
         {
             const double historyLength = (double) length;
-            nearest = length;
+            int closest = length;
             for (int j = 0; j < count; ++j)
             {
                 const float s = voiceSweep (phi, offset);
@@ -141,7 +141,7 @@ namespace
                 int behind = w - i0;
                 if (behind < 0)
                     behind += length;
-                nearest = std::min (nearest, behind);
+                closest = std::min (closest, behind);
 
                 if (++w >= length)
                     w = 0;
@@ -151,6 +151,7 @@ namespace
                 if (phi >= 1.0f)
                     phi -= 1.0f;
             }
+            nearest = closest;
         }
 
         /** The read of sample j of the run from a history channel. */
@@ -476,13 +477,10 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
                 for (int t = 0; t < tapCount; ++t)
                     positions[channelTaps[t].voice].addTo (history, channelTaps[t].gain, sum, count);
 
-                int runW = w;
-                for (int j = 0; j < count; ++j)
-                {
-                    history[runW] = samples[j];
-                    if (++runW >= length)
-                        runW = 0;
-                }
+                // The run's input in at most two pieces: up to the end of the history, then from its start.
+                const int toEnd = std::min (count, length - w);
+                std::copy (samples, samples + toEnd, history + w);
+                std::copy (samples + toEnd, samples + count, history);
             }
             else
             {
