@@ -105,8 +105,9 @@ TEST_F (TypeSelectorTest, FollowsTheHostOnTheMessageThread)
 
     setFromAnotherThread (Params::paramGainType, 3.0f);
     EXPECT_EQ (selector->label.getText(), "Clean Tube"); // not before the message loop runs
-    EXPECT_TRUE (gui_test::pumpUntil ([&] { return selector->label.getText() == "Warm Tube"; }));
-    EXPECT_EQ (selector->comboBox.getSelectedId(), 4);
+    // The label and the hidden box's attachment each learn the change through their own message.
+    EXPECT_TRUE (gui_test::pumpUntil (
+        [&] { return selector->label.getText() == "Warm Tube" && selector->comboBox.getSelectedId() == 4; }));
 
     selector->parameterChanged (Params::paramGainType, 5.0f);
     EXPECT_EQ (selector->label.getText(), "");

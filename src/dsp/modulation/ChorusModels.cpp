@@ -100,6 +100,79 @@ namespace
 
         return count;
     }
+
+    /** The LFO phase count steps on from phi, stepped and wrapped as the voices' LFOs step. */
+    inline float advanceLfo (float phi, float phaseStep, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            phi += phaseStep;
+
+            if (phi >= 1.0f)
+                phi -= 1.0f;
+        }
+        return phi;
+    }
+
+    /** A voice's interpolated read positions over a run: the two history indices and the weight of the
+        second, as ChorusVoices::read derives them. */
+    struct TapPositions
+    {
+        /** The positions of count samples from write position w and LFO phase phi on. */
+        void fill (float phi, float phaseStep, float offset, int w, int length, float baseDelay, float depth,
+                   double sampleRate, int count) noexcept
+        {
+            const double historyLength = (double) length;
+            int closest = length;
+            for (int j = 0; j < count; ++j)
+            {
+                const float s = voiceSweep (phi, offset);
+                const double d = (double) (baseDelay + depth * s) * sampleRate;
+                double p = wrapPosition ((double) w - d + historyLength, historyLength);
+
+                if (p < 0.0)
+                    p += historyLength;
+
+                const int i0 = (int) p;
+                first[j] = i0;
+                second[j] = i0 + 1 == length ? 0 : i0 + 1;
+                weight[j] = (float) (p - (double) i0);
+
+                int behind = w - i0;
+                if (behind < 0)
+                    behind += length;
+                closest = std::min (closest, behind);
+
+                if (++w >= length)
+                    w = 0;
+
+                phi += phaseStep;
+
+                if (phi >= 1.0f)
+                    phi -= 1.0f;
+            }
+            nearest = closest;
+        }
+
+        /** The read of sample j of the run from a history channel. */
+        [[gnu::always_inline]] float read (const float* history, int j) const noexcept
+        {
+            const float f = weight[j];
+            return (1.0f - f) * history[first[j]] + f * history[second[j]];
+        }
+
+        /** Adds gain times the reads of count samples from a history channel to sums. */
+        void addTo (const float* history, float gain, float* sums, int count) const noexcept
+        {
+            for (int j = 0; j < count; ++j)
+                sums[j] += gain * read (history, j);
+        }
+
+        int first[juce::QELChorusModel1::sumRun], second[juce::QELChorusModel1::sumRun];
+        float weight[juce::QELChorusModel1::sumRun];
+        /** The fewest samples a read index of the run lies behind the write position of its sample. */
+        int nearest = 0;
+    };
 } // namespace
 
 void ChorusLowPass::design (double cutoffHz, double sampleRate) noexcept
@@ -315,7 +388,6 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
         return;
 
     const int length = voices.bufferLength;
-    const double historyLength = (double) length;
     const float phaseStep = block.phaseStep;
 
     // Each channel's taps are the same for the whole block: looked up once, summed as tapSum sums them.
@@ -334,69 +406,85 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
         }
     }
 
+    // A run sample by sample, each sample's reads before its write: for reads that reach the run's writes.
+    const auto sumTapsInOrder = [this, length, &block] (int c, const QEL::Tap* channelTaps, int tapCount,
+                                                        const QEL::TapPositions* positions, const float* samples,
+                                                        float* sums, int w, float phi, int count) noexcept
+    {
+        const float* history = voices.delayBuffer[(size_t) std::min (c, 1)].data();
+
+        for (int j = 0; j < count; ++j)
+        {
+            float sum = 0.0f;
+
+            if (tapCount < 0)
+                sum = voices.tapSum (c, w, phi, block.voiceCount, block.spread, block.base, block.sweep, block.gain,
+                                     sampleRate);
+
+            for (int t = 0; t < tapCount; ++t)
+                sum += channelTaps[t].gain * positions[channelTaps[t].voice].read (history, j);
+
+            sums[j] = sum;
+            voices.write (c, w, samples[j]);
+
+            if (++w >= length)
+                w = 0;
+
+            phi += block.phaseStep;
+
+            if (phi >= 1.0f)
+                phi -= 1.0f;
+        }
+    };
+
     int w = voices.writeIndex;
     float phi = voices.lfoPhase;
     float sums[2][sumRun];
-    float sweeps[QEL::maxTableTaps][sumRun];
+    QEL::TapPositions positions[QEL::maxTableTaps];
 
     for (int start = 0; start < numSamples; start += sumRun)
     {
         const int count = std::min (sumRun, numSamples - start);
 
-        // The voices' LFOs first, once for every channel that hears them: they do not depend on the history,
-        // and without the reads behind them the sine calls of neighbouring samples overlap.
+        // The voices' read positions first, once for every channel that hears them: they depend on the LFO and
+        // the write position only, and without the reads behind them the sine calls of neighbouring samples
+        // overlap.
         for (int k = 0; k < QEL::maxTableTaps; ++k)
-        {
-            if (! voiceUsed[k])
-                continue;
+            if (voiceUsed[k])
+                positions[k].fill (phi, phaseStep, voiceOffset[k], w, length, block.base, block.sweep, sampleRate,
+                                   count);
 
-            float lfo = phi;
-            for (int j = 0; j < count; ++j)
-            {
-                sweeps[k][j] = QEL::voiceSweep (lfo, voiceOffset[k]);
-                lfo += phaseStep;
+        // A run whose reads all lie more than its length behind the write position reads nothing it writes:
+        // its taps are then summed a whole tap at a time, before its writes.
+        bool readsOnlyOlder = length > count + 1;
+        for (int k = 0; k < QEL::maxTableTaps; ++k)
+            if (voiceUsed[k])
+                readsOnlyOlder = readsOnlyOlder && positions[k].nearest > count;
 
-                if (lfo >= 1.0f)
-                    lfo -= 1.0f;
-            }
-        }
-
-        // Then per channel the tap sums with the history writes in their order, and the low-pass recursion
-        // over them; every channel starts the run at the same write position and LFO phase.
-        int runW = w;
-        float runPhi = phi;
+        // Then per channel the tap sums and the history writes, and the low-pass recursion over the sums;
+        // every channel starts the run at the same write position and LFO phase.
         for (int c = first; c < end; ++c)
         {
             const auto* channelTaps = taps[c - first];
             const int tapCount = tapCounts[c - first];
-            const int historyChannel = std::min (c, 1);
-            float* samples = channels[c] + start;
-            runW = w;
-            runPhi = phi;
+            float* history = voices.delayBuffer[(size_t) std::min (c, 1)].data();
+            const float* samples = channels[c] + start;
+            float* sum = sums[c - first];
 
-            for (int j = 0; j < count; ++j)
+            if (tapCount >= 0 && readsOnlyOlder)
             {
-                float sum = 0.0f;
-
-                if (tapCount < 0)
-                    sum = voices.tapSum (c, runW, runPhi, block.voiceCount, block.spread, block.base, block.sweep,
-                                         block.gain, sampleRate);
-
+                std::fill (sum, sum + count, 0.0f);
                 for (int t = 0; t < tapCount; ++t)
-                    sum += channelTaps[t].gain * QEL::sweptRead (voices, historyChannel, runW,
-                                                                 sweeps[channelTaps[t].voice][j], block.base,
-                                                                 block.sweep, sampleRate, historyLength);
+                    positions[channelTaps[t].voice].addTo (history, channelTaps[t].gain, sum, count);
 
-                sums[c - first][j] = sum;
-                voices.write (c, runW, samples[j]);
-
-                if (++runW >= length)
-                    runW = 0;
-
-                runPhi += phaseStep;
-
-                if (runPhi >= 1.0f)
-                    runPhi -= 1.0f;
+                // The run's input in at most two pieces: up to the end of the history, then from its start.
+                const int toEnd = std::min (count, length - w);
+                std::copy (samples, samples + toEnd, history + w);
+                std::copy (samples + toEnd, samples + count, history);
+            }
+            else
+            {
+                sumTapsInOrder (c, channelTaps, tapCount, positions, samples, sum, w, phi, count);
             }
         }
 
@@ -406,8 +494,8 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
         else
             (first == 0 ? lowPassL : lowPassR).addFiltered (sums[0], channels[first] + start, count, block.wet);
 
-        w = runW;
-        phi = runPhi;
+        w = (w + count) % length;
+        phi = QEL::advanceLfo (phi, phaseStep, count);
     }
 
     voices.writeIndex = w;

@@ -109,6 +109,9 @@ public:
     /** Low-pass of every other channel's tap sum. */
     QEL::ChorusLowPass lowPassR;
 
+    /** Samples whose tap sums a block gathers before low-passing them. */
+    static constexpr int sumRun = 128;
+
 private:
     /** The controls as a block reads them once. */
     struct BlockSettings
@@ -122,9 +125,6 @@ private:
         position and LFO phase the voices hold, and leaves them where the block ends. */
     void processChannels (float* const* channels, int first, int end, int numSamples,
                           const BlockSettings& block) noexcept;
-
-    /** Samples whose tap sums a block gathers before low-passing them. */
-    static constexpr int sumRun = 128;
 };
 } // namespace juce
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace CloudSeed
@@ -22,6 +23,11 @@ ModulatedDelay::ModulatedDelay (int newLength, int newSampleDelay, std::uint32_t
 }
 
 void ModulatedDelay::Update() noexcept
+{
+    modulate();
+}
+
+void ModulatedDelay::modulate() noexcept
 {
     advancePhase (modPhase, updateRate * modRate.load (std::memory_order_relaxed));
     const float depth = stepDepth (modAmount, modAmountTarget.load (std::memory_order_relaxed), lastTarget);
@@ -55,7 +61,7 @@ void ModulatedDelay::Process (const double* input, int n) noexcept
     for (int i = 0; i < n;)
     {
         if (samplesProcessed == updateRate)
-            Update();
+            modulate();
 
         const int count = samplesProcessed < updateRate ? std::min (n - i, updateRate - samplesProcessed) : n - i;
         if (! runSegment (input + i, output.data() + i, count))
@@ -96,9 +102,9 @@ bool ModulatedDelay::runSegment (const double* input, double* out, int count) no
     const double* b = delayBuffer.data() + readIndexB;
     if (count == 8)
     {
-        // A full segment's copy inline: a library call for eight samples costs more than the copy.
-        for (int k = 0; k < 8; ++k)
-            store[k] = input[k];
+        // A full segment's copy inline, of a size known here: a library call for eight samples costs more
+        // than the copy. Input and store never overlap (the input comes from outside the store).
+        std::memcpy (store, input, 8 * sizeof (double));
         readRun (a, b, out, std::integral_constant<int, 8>(), gainA, gainB);
     }
     else

@@ -71,6 +71,8 @@ public:
     QEL::LinearRamp<float> modAmount;
 
 private:
+    /** Update's work, inlined where a block calls it. */
+    [[gnu::always_inline]] inline void modulate() noexcept;
     void setReadIndices() noexcept;
     /** Runs a segment with no update inside it as one pass; false (nothing done) when a read would reach
         a later write of the segment or a position would wrap. */
