@@ -1,5 +1,8 @@
 #include "chain/ShelfPassFilterProcessor.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tessaro::dsp
 {
 namespace
@@ -252,17 +255,17 @@ int ShelfPassFilterProcessor::processGlide (float* const* out, int numSamples, i
 // start at the next block. Two channels run in one loop, each with its own filters, as one channel does.
 void ShelfPassFilterProcessor::processStill (float* const* out, int offset, int numSamples, int numChannels) noexcept
 {
+    if (numChannels == 2 && out[0] != out[1])
+    {
+        processStillPair (out[0] + offset, out[1] + offset, numSamples);
+        return;
+    }
+
     const int plain = std::max (0, numSamples - 2);
-    const bool pair = numChannels == 2 && out[0] != out[1];
-
-    if (pair)
-        processStillPair (out[0] + offset, out[1] + offset, plain);
-
     for (int ch = 0; ch < numChannels; ++ch)
     {
         float* x = out[ch] + offset;
-        if (! pair)
-            processStillChannel (ch, x, plain);
+        processStillChannel (ch, x, plain);
 
         const float w = appliedWeight;
         for (int i = plain; i < numSamples; ++i)
@@ -291,7 +294,8 @@ void ShelfPassFilterProcessor::processStillChannel (int ch, float* x, int numSam
 }
 
 // The four sections (shelf and pass of each channel) side by side in the lanes of one vector: every lane
-// does processStill's float arithmetic in its order, so each section's output is the same bits.
+// does processStill's float arithmetic in its order, so each section's output is the same bits. The last two
+// samples also go into the history and the states end snapped to zero, as in the one-channel form.
 void ShelfPassFilterProcessor::processStillPair (float* left, float* right, int numSamples) noexcept
 {
     using Lanes = float __attribute__ ((vector_size (16)));
@@ -307,8 +311,9 @@ void ShelfPassFilterProcessor::processStillPair (float* left, float* right, int 
     const Lanes a1 = lanes (&Run::a1), a2 = lanes (&Run::a2);
     Lanes v1 = lanes (&Run::v1), v2 = lanes (&Run::v2);
     const float w = appliedWeight;
+    const int plain = std::max (0, numSamples - 2);
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto step = [&] (int i)
     {
         const Lanes x { left[i], right[i], left[i], right[i] };
         const Lanes y = (b0 * x) + v1;
@@ -316,12 +321,25 @@ void ShelfPassFilterProcessor::processStillPair (float* left, float* right, int 
         v2 = (b2 * x) - (a2 * y);
         left[i] = y[0] + (y[2] - y[0]) * w;
         right[i] = y[1] + (y[3] - y[1]) * w;
+        return std::pair { x, y };
+    };
+
+    for (int i = 0; i < plain; ++i)
+        step (i);
+
+    for (int i = plain; i < numSamples; ++i)
+    {
+        const auto [x, y] = step (i);
+        shelf.rememberStill (0, x[0], y[0]);
+        shelf.rememberStill (1, x[1], y[1]);
+        pass.rememberStill (0, x[2], y[2]);
+        pass.rememberStill (1, x[3], y[3]);
     }
 
     for (int k = 0; k < 4; ++k)
     {
-        runs[k].v1 = v1[k];
-        runs[k].v2 = v2[k];
+        runs[k].v1 = QEL::GlidingBiquad::snapped (v1[k]);
+        runs[k].v2 = QEL::GlidingBiquad::snapped (v2[k]);
     }
     shelf.endStill (0, runs[0]);
     shelf.endStill (1, runs[1]);

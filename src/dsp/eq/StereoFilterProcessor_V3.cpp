@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace QEL
 {
@@ -270,27 +271,28 @@ bool StereoFilterProcessor_V3::processStillBlock (float* const* out, int numSamp
     }
 
     const bool second = usesSecondStage (filterData) && stage2Designed;
-    const int plain = std::max (0, numSamples - 2);
-    const bool pair = channels == 2 && out[0] != out[1];
-
-    if (pair)
+    if (channels == 2 && out[0] != out[1])
     {
+        // Each stage runs the whole block and ends with its states snapped; a stage left out is only snapped.
         if (stage1Designed)
-            runStill (stage1, out[0], out[1], plain);
+            runStill (stage1, out[0], out[1], numSamples);
+        else
+            stage1.snapToZero();
         if (second)
-            runStill (stage2, out[0], out[1], plain);
+            runStill (stage2, out[0], out[1], numSamples);
+        else
+            stage2.snapToZero();
+        return true;
     }
 
+    const int plain = std::max (0, numSamples - 2);
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = out[ch];
-        if (! pair)
-        {
-            if (stage1Designed)
-                runStill (stage1, ch, x, plain);
-            if (second)
-                runStill (stage2, ch, x, plain);
-        }
+        if (stage1Designed)
+            runStill (stage1, ch, x, plain);
+        if (second)
+            runStill (stage2, ch, x, plain);
 
         for (int i = plain; i < numSamples; ++i)
         {
@@ -314,6 +316,7 @@ void StereoFilterProcessor_V3::runStill (GlidingBiquad& stage, int channel, floa
     stage.endStill (channel, run);
 }
 
+// The last two samples also go into the history, and the states end snapped to zero, as one channel's do.
 void StereoFilterProcessor_V3::runStill (GlidingBiquad& stage, float* left, float* right, int numSamples) noexcept
 {
     using Lanes = float __attribute__ ((vector_size (16)));
@@ -321,8 +324,9 @@ void StereoFilterProcessor_V3::runStill (GlidingBiquad& stage, float* left, floa
     const Lanes b0 = { l.b0, r.b0, 0.0f, 0.0f }, b1 = { l.b1, r.b1, 0.0f, 0.0f }, b2 = { l.b2, r.b2, 0.0f, 0.0f };
     const Lanes a1 = { l.a1, r.a1, 0.0f, 0.0f }, a2 = { l.a2, r.a2, 0.0f, 0.0f };
     Lanes v1 = { l.v1, r.v1, 0.0f, 0.0f }, v2 = { l.v2, r.v2, 0.0f, 0.0f };
+    const int plain = std::max (0, numSamples - 2);
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto step = [&] (int i)
     {
         const Lanes x = { left[i], right[i], 0.0f, 0.0f };
         const Lanes y = (b0 * x) + v1;
@@ -330,12 +334,23 @@ void StereoFilterProcessor_V3::runStill (GlidingBiquad& stage, float* left, floa
         v2 = (b2 * x) - (a2 * y);
         left[i] = y[0];
         right[i] = y[1];
+        return std::pair { x, y };
+    };
+
+    for (int i = 0; i < plain; ++i)
+        step (i);
+
+    for (int i = plain; i < numSamples; ++i)
+    {
+        const auto [x, y] = step (i);
+        stage.rememberStill (0, x[0], y[0]);
+        stage.rememberStill (1, x[1], y[1]);
     }
 
-    l.v1 = v1[0];
-    l.v2 = v2[0];
-    r.v1 = v1[1];
-    r.v2 = v2[1];
+    l.v1 = GlidingBiquad::snapped (v1[0]);
+    l.v2 = GlidingBiquad::snapped (v2[0]);
+    r.v1 = GlidingBiquad::snapped (v1[1]);
+    r.v2 = GlidingBiquad::snapped (v2[1]);
     stage.endStill (0, l);
     stage.endStill (1, r);
 }

@@ -82,8 +82,9 @@ void GlidingBiquad::reset() noexcept
 void GlidingBiquad::snapToZero() noexcept
 {
     for (auto& s : states)
-        for (auto* v : { &s.v1, &s.v2 })
-            if (! (*v < -1.0e-8f || *v > 1.0e-8f))
-                *v = 0.0f;
+    {
+        s.v1 = snapped (s.v1);
+        s.v2 = snapped (s.v2);
+    }
 }
 } // namespace QEL

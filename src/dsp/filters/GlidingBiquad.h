@@ -93,6 +93,12 @@ public:
         return y;
     }
 
+    /** Keeps a still sample's input and output in a channel's history, as processStillRemembering does. */
+    void rememberStill (int channel, float x, float y) noexcept { remember (states[(std::size_t) channel], x, y); }
+
+    /** A still state as snapToZero leaves it: zero within 1e-8 of zero (and for a NaN), else itself. */
+    static float snapped (float v) noexcept { return (v < -1.0e-8f || v > 1.0e-8f) ? v : 0.0f; }
+
     /** One sample of a channel while the coefficients move (direct form I). */
     float processMoving (int channel, float x) noexcept
     {

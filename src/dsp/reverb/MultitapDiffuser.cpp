@@ -78,12 +78,14 @@ void MultitapDiffuser::takePublishedTables() noexcept
     // A tap of gain 0 adds a zero of either sign to a sum that starts at +0 and so can never be -0: the sum
     // stays exactly what it is, and the tap is left out.
     activeCount = 0;
+    longestActivePosition = 0;
     for (int m = 0; m < publishedCount; ++m)
     {
         if (tapGains[(std::size_t) m] == 0.0)
             continue;
         activeGains[(std::size_t) activeCount] = tapGains[(std::size_t) m];
         activePositions[(std::size_t) activeCount] = tapPositions[(std::size_t) m];
+        longestActivePosition = std::max (longestActivePosition, tapPositions[(std::size_t) m]);
         ++activeCount;
     }
     isDirty = false;
@@ -95,11 +97,7 @@ void MultitapDiffuser::Process (const double* input, int n) noexcept
     if (n <= 0)
         return;
 
-    int longest = 0;
-    for (int m = 0; m < activeCount; ++m)
-        longest = std::max (longest, activePositions[(std::size_t) m]);
-
-    if (longest <= length - n)
+    if (longestActivePosition <= length - n)
         processByTap (input, n);
     else
         processBySample (input, n);

@@ -86,5 +86,6 @@ private:
     std::array<double, maxTaps> activeGains {};
     std::array<int, maxTaps> activePositions {};
     int activeCount = 0;
+    int longestActivePosition = 0; // the largest of activePositions, 0 with none
 };
 } // namespace CloudSeed

@@ -109,14 +109,27 @@ void SampleDelay::push (int channel, const float* samples, int numSamples) noexc
     write = (write + kept) % ringLength;
 }
 
+// A piece is at most ringLength - delay long and the write position and delay lie within the ring, so each
+// wrapped position is one subtraction away from its sum. With no delay the piece read back is the piece just
+// written: the input, which an in-place block already holds.
 void SampleDelay::processPiece (int channel, const float* in, float* out, int numSamples) noexcept
 {
     float* ring = storage.data() + (size_t) channel * (size_t) ringLength;
     int& write = writePositions[(size_t) channel];
 
     copyIntoRing (ring, ringLength, write, in, numSamples);
-    const int read = (write - delay + ringLength) % ringLength;
-    copyOutOfRing (out, ring, ringLength, read, numSamples);
-    write = (write + numSamples) % ringLength;
+    if (delay == 0)
+    {
+        if (in != out)
+            std::memcpy (out, in, sizeof (float) * (size_t) numSamples);
+    }
+    else
+    {
+        const int read = write >= delay ? write - delay : write - delay + ringLength;
+        copyOutOfRing (out, ring, ringLength, read, numSamples);
+    }
+    write += numSamples;
+    if (write >= ringLength)
+        write -= ringLength;
 }
 } // namespace QEL

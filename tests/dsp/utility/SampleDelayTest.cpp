@@ -57,6 +57,7 @@ TEST (SampleDelay, OutputIsTheInputDelayedByWholeSamplesForAnyBlockSize)
         { 2048, 64, 64, 240, 240 },     // the limiter's look-ahead
         { 100, 64, 64, 0, 100 },        // from none to the longest
         { 100, 16, 700, 100, 3 },       // blocks far larger than prepared
+        { 50, 16, 300, 0, 50 },         // none in pieces, then the history read back
         { 0, 1, 37, 0, 0 },             // no delay at all
     };
 
