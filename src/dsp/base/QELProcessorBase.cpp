@@ -173,25 +173,24 @@ bool QELProcessorBase::hasPendingRequests() const noexcept
            requestedDryLatency.load() != appliedDryLatency;
 }
 
+bool QELProcessorBase::goesInChunks (int numSamples, int numInputChannels, int numOutputChannels) const noexcept
+{
+    const int chunkSize = dryScratch.getNumSamples();
+    const int pointerCount = std::max (numInputChannels, numOutputChannels);
+    return chunkSize != 0 && numSamples > chunkSize && pointerCount <= (int) chunkOutputs.size();
+}
+
 bool QELProcessorBase::isSteadyOnFor (int numSamples, int numInputChannels, int numOutputChannels) const noexcept
 {
     // The short path of process() and processRequested, and only that.
-    const int chunkSize = dryScratch.getNumSamples();
-    const int pointerCount = std::max (numInputChannels, numOutputChannels);
-    const bool chunked = chunkSize != 0 && numSamples > chunkSize && pointerCount <= (int) chunkOutputs.size();
-
     return ! hasPendingRequests() && runningActive && ! keepDryPathRunning.load() && ! wetRamp.isSmoothing() &&
-           ! chunked;
+           ! goesInChunks (numSamples, numInputChannels, numOutputChannels);
 }
 
 void QELProcessorBase::processRequested (const float* const* in, float* const* out, int numSamples,
                                          int numInputChannels, int numOutputChannels)
 {
-    const int chunkSize = dryScratch.getNumSamples();
-    const int pointerSlots = (int) chunkOutputs.size();
-    const int pointerCount = std::max (numInputChannels, numOutputChannels);
-
-    if (chunkSize != 0 && numSamples > chunkSize && pointerCount <= pointerSlots)
+    if (goesInChunks (numSamples, numInputChannels, numOutputChannels))
     {
         processInChunks (in, out, numSamples, numInputChannels, numOutputChannels);
         return;

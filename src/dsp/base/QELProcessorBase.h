@@ -160,6 +160,8 @@ private:
                        int numOutputChannels);
     // The cold paths are kept out of line, so the entry of an ordinary block stays short.
     bool hasPendingRequests() const noexcept;
+    /** True when a block this large goes through in pieces the crossfade buffers can hold. */
+    bool goesInChunks (int numSamples, int numInputChannels, int numOutputChannels) const noexcept;
     [[gnu::noinline]] void applyRequestsAndProcess (const float* const* in, float* const* out, int numSamples,
                                                     int numInputChannels, int numOutputChannels);
     [[gnu::always_inline]] inline void processRequested (const float* const* in, float* const* out, int numSamples,
