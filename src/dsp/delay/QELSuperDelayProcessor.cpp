@@ -1,6 +1,7 @@
 #include "dsp/delay/QELSuperDelayProcessor.h"
 
 #include "dsp/base/TimeUtils.h"
+#include "dsp/base/VectorAtan.h"
 
 #include <cmath>
 #include <cstdint>
@@ -326,10 +327,28 @@ namespace
         return count;
     }
 
-    /** atan (x * drive) / drive, the clip of one side. */
-    inline float clipSide (float x, float drive) noexcept
+    /** atan (x * drive) / drive on both sides of an echo at once, the clip; the unused lanes stay zero. */
+    inline Lanes clipLanes (Lanes w, float drive) noexcept
     {
-        return std::atan (x * drive) / drive;
+        const __m128 d = _mm_set1_ps (drive);
+        const __m128 clipped = _mm_div_ps (QEL::atan4 (_mm_mul_ps ((__m128) w, d)), d);
+        return (Lanes) _mm_movelh_ps (clipped, _mm_setzero_ps());
+    }
+
+    /** clipLanes on count echoes in place, two echoes to a vector. */
+    inline void clipEchoes (Lanes* echoes, int count, float drive) noexcept
+    {
+        const __m128 d = _mm_set1_ps (drive);
+        int k = 0;
+        for (; k + 2 <= count; k += 2)
+        {
+            const __m128 both = _mm_movelh_ps ((__m128) echoes[k], (__m128) echoes[k + 1]);
+            const __m128 clipped = _mm_div_ps (QEL::atan4 (_mm_mul_ps (both, d)), d);
+            echoes[k] = (Lanes) _mm_movelh_ps (clipped, _mm_setzero_ps());
+            echoes[k + 1] = (Lanes) _mm_movehl_ps (_mm_setzero_ps(), clipped);
+        }
+        if (k < count)
+            echoes[k] = clipLanes (echoes[k], drive);
     }
 } // namespace
 
@@ -646,12 +665,10 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         return loop.lofiGain ? w * QELLoFiProcessor::modeOneGain : w;
     };
 
-    // The clip; equal sides (a mono echo) clip alike, so one call serves both.
+    // The clip, both sides in one vector.
     const auto clip = [&](Lanes w) __attribute__ ((always_inline))
     {
-        const float wl = clipSide (w[0], block.clipDrive);
-        const bool same = __builtin_bit_cast(uint32_t, w[0]) == __builtin_bit_cast(uint32_t, w[1]);
-        return Lanes { wl, same ? wl : clipSide (w[1], block.clipDrive), 0.0f, 0.0f };
+        return clipLanes (w, block.clipDrive);
     };
 
     // The rest of sample i with its echo w: the level follower, the modulation phases, the write and the
@@ -760,8 +777,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
             }
 
             if (block.runClip)
-                for (int k = 0; k < count; ++k)
-                    echoes[k] = clip (echoes[k]);
+                clipEchoes (echoes, count, block.clipDrive);
 
             for (int k = 0; k < count; ++k)
             {
