@@ -48,10 +48,10 @@ std::vector<float> stridedAndEdgeInputs (std::uint32_t stride)
 }
 
 /** Counts the inputs whose replica bits differ from the library's, printing the first few. */
-int mismatches (const std::vector<float>& inputs)
+template <typename Block> int mismatches (const std::vector<float>& inputs, Block block)
 {
     std::vector<float> out (inputs.size());
-    QEL::atanBlock (inputs.data(), out.data(), (int) inputs.size());
+    block (inputs.data(), out.data(), (int) inputs.size());
     int bad = 0;
     for (size_t i = 0; i < inputs.size(); ++i)
     {
@@ -66,7 +66,17 @@ int mismatches (const std::vector<float>& inputs)
 
 TEST (VectorAtan, MatchesLibraryBitsOverStridedFloatsAndBranchEdges)
 {
-    EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 10)), 0);
+    EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 10), QEL::atanBlock), 0);
+}
+
+TEST (VectorAtan, BothWidthsMatchTheLibrary)
+{
+    // Four lanes on any x86-64, eight where the CPU has AVX2: a machine without it gets the same bits.
+    EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 12), QEL::vectorAtan::blockOf4), 0);
+    if (QEL::vectorAtan::eightLanes)
+    {
+        EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 12), QEL::vectorAtan::blockOf8), 0);
+    }
 }
 
 TEST (VectorAtan, MatchesLibraryBitsWithDenormalsFlushed)
@@ -74,7 +84,7 @@ TEST (VectorAtan, MatchesLibraryBitsWithDenormalsFlushed)
     // The audio thread runs with flush-to-zero and denormals-are-zero set.
     const unsigned int saved = _mm_getcsr();
     _mm_setcsr (saved | 0x8040u);
-    const int bad = mismatches (stridedAndEdgeInputs (1u << 12));
+    const int bad = mismatches (stridedAndEdgeInputs (1u << 12), QEL::atanBlock);
     _mm_setcsr (saved);
     EXPECT_EQ (bad, 0);
 }
