@@ -2,23 +2,7 @@
 // for baseline x86-64 and once inside a region built for AVX2, so that eight-lane vectors never cross a
 // function built without AVX. No include guard, on purpose.
 
-/** An integer in every lane. */
-template <typename I> inline __attribute__ ((always_inline)) I splat (std::uint32_t value) noexcept
-{
-    return I {} + (int) value;
-}
-
-/** A float constant given by its bits, in every lane. */
-template <typename F, typename I> inline __attribute__ ((always_inline)) F constant (std::uint32_t bits) noexcept
-{
-    return (F) splat<I> (bits);
-}
-
-/** Lanes where the mask is set take a, the others b. */
-template <typename F, typename I> inline __attribute__ ((always_inline)) F select (I mask, F a, F b) noexcept
-{
-    return (F) ((mask & (I) a) | (~mask & (I) b));
-}
+#include "dsp/base/VectorLaneOps.h"
 
 /** The odd polynomial's correction x * (s1 + s2), with z = x^2 and w = z^2 split into even and odd parts. */
 template <typename F, typename I> inline __attribute__ ((always_inline)) F polynomial (F x) noexcept
