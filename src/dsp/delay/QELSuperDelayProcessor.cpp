@@ -335,20 +335,19 @@ namespace
         return (Lanes) _mm_movelh_ps (clipped, _mm_setzero_ps());
     }
 
-    /** clipLanes on count echoes in place, two echoes to a vector. */
-    inline void clipEchoes (Lanes* echoes, int count, float drive) noexcept
+    /** clipLanes on count (at most MaxCount) echoes in place, the arc tangents of all their sides as one
+        block. */
+    template <int MaxCount> inline void clipEchoes (Lanes* echoes, int count, float drive) noexcept
     {
-        const __m128 d = _mm_set1_ps (drive);
-        int k = 0;
-        for (; k + 2 <= count; k += 2)
+        float sides[2 * MaxCount] = {};
+        for (int k = 0; k < count; ++k)
         {
-            const __m128 both = _mm_movelh_ps ((__m128) echoes[k], (__m128) echoes[k + 1]);
-            const __m128 clipped = _mm_div_ps (QEL::atan4 (_mm_mul_ps (both, d)), d);
-            echoes[k] = (Lanes) _mm_movelh_ps (clipped, _mm_setzero_ps());
-            echoes[k + 1] = (Lanes) _mm_movehl_ps (_mm_setzero_ps(), clipped);
+            sides[2 * k] = echoes[k][0] * drive;
+            sides[2 * k + 1] = echoes[k][1] * drive;
         }
-        if (k < count)
-            echoes[k] = clipLanes (echoes[k], drive);
+        QEL::atanBlock (sides, sides, 2 * count);
+        for (int k = 0; k < count; ++k)
+            echoes[k] = Lanes { sides[2 * k] / drive, sides[2 * k + 1] / drive, 0.0f, 0.0f };
     }
 } // namespace
 
@@ -777,7 +776,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
             }
 
             if (block.runClip)
-                clipEchoes (echoes, count, block.clipDrive);
+                clipEchoes<maxChunkSamples> (echoes, count, block.clipDrive);
 
             for (int k = 0; k < count; ++k)
             {
