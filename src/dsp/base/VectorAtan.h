@@ -76,14 +76,6 @@ inline __m128 atan4 (__m128 x) noexcept
     return (__m128) vectorAtan::baseline::lanes<vectorAtan::Floats4, vectorAtan::Ints4> ((vectorAtan::Floats4) x);
 }
 
-/** atanf of two values in place, as one vector. */
-inline void atanPair (float& a, float& b) noexcept
-{
-    const __m128 both = atan4 (_mm_setr_ps (a, b, 0.0f, 0.0f));
-    a = _mm_cvtss_f32 (both);
-    b = _mm_cvtss_f32 (_mm_shuffle_ps (both, both, _MM_SHUFFLE (1, 1, 1, 1)));
-}
-
 /** out[i] = atanf (in[i]) for n values, bit for bit; in and out may be the same array. */
 inline void atanBlock (const float* in, float* out, int n) noexcept
 {

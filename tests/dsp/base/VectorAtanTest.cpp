@@ -89,12 +89,12 @@ TEST (VectorAtan, MatchesLibraryBitsWithDenormalsFlushed)
     EXPECT_EQ (bad, 0);
 }
 
-TEST (VectorAtan, RaggedBlocksAndPairsCoverEveryValue)
+TEST (VectorAtan, RaggedBlocksCoverEveryValue)
 {
-    // Block lengths that leave every tail length, written in place, and the two-lane entry.
-    for (int n = 0; n <= 9; ++n)
+    // Block lengths that leave every tail length of both widths, written in place.
+    for (int n = 0; n <= 13; ++n)
     {
-        std::vector<float> values (12, 7.0f);
+        std::vector<float> values (16, 7.0f);
         for (int i = 0; i < n; ++i)
             values[(size_t) i] = -2.0f + 0.5f * (float) i;
         QEL::atanBlock (values.data(), values.data(), n);
@@ -102,9 +102,4 @@ TEST (VectorAtan, RaggedBlocksAndPairsCoverEveryValue)
             EXPECT_EQ (bitsOf (values[(size_t) i]), bitsOf (std::atan (-2.0f + 0.5f * (float) i))) << n << " " << i;
         EXPECT_EQ (values[(size_t) n], 7.0f) << "wrote past the block of " << n;
     }
-
-    float a = 0.3f, b = -5.0f;
-    QEL::atanPair (a, b);
-    EXPECT_EQ (bitsOf (a), bitsOf (std::atan (0.3f)));
-    EXPECT_EQ (bitsOf (b), bitsOf (std::atan (-5.0f)));
 }

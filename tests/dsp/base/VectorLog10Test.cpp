@@ -96,9 +96,9 @@ TEST (VectorLog10, MatchesLibraryBitsWithDenormalsFlushed)
 
 TEST (VectorLog10, RaggedBlocksCoverEveryValue)
 {
-    for (int n = 0; n <= 9; ++n)
+    for (int n = 0; n <= 13; ++n)
     {
-        std::vector<float> values (12, 7.0f);
+        std::vector<float> values (16, 7.0f);
         for (int i = 0; i < n; ++i)
             values[(size_t) i] = 0.001f * (float) (i + 1);
         QEL::log10Block (values.data(), values.data(), n);
