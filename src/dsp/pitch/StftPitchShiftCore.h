@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/base/VectorPow10.h"
 #include "dsp/pitch/BinMath.h"
 #include "dsp/pitch/RFFT.h"
 #include "dsp/pitch/Resampler.h"
@@ -163,8 +164,11 @@ private:
         lifter();
         fft->fftRealHead (cepstrum, logEnvelope.data(), kept, count);
 
-        for (std::size_t k = 0; k < count; ++k)
-            envelope[k] = std::pow (T (10), logEnvelope[k]);
+        if constexpr (std::is_same_v<T, float>)
+            QEL::pow10Block (logEnvelope.data(), envelope.data(), (int) count); // std::pow's very bits
+        else
+            for (std::size_t k = 0; k < count; ++k)
+                envelope[k] = std::pow (T (10), logEnvelope[k]);
     }
 
     void flattenEnvelope (std::vector<std::complex<T>>& dft)
