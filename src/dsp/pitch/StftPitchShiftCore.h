@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/base/VectorLog10.h"
 #include "dsp/base/VectorPow10.h"
 #include "dsp/pitch/BinMath.h"
 #include "dsp/pitch/RFFT.h"
@@ -154,8 +155,16 @@ private:
     /** computeEnvelope for the first count bins of the envelope; the others keep their last values. */
     void computeEnvelope (const std::vector<T>& mags, std::size_t count)
     {
+        // The logarithms go through the log envelope's buffer, which is free until the transform fills it.
+        T* logs = logEnvelope.data();
+        if constexpr (std::is_same_v<T, float>)
+            QEL::log10Block (mags.data(), logs, (int) bins); // std::log10's very bits
+        else
+            for (std::size_t k = 0; k < bins; ++k)
+                logs[k] = std::log10 (mags[k]);
+
         for (std::size_t k = 0; k < bins; ++k)
-            logSpectrum[k] = { mags[k] == T (0) ? T (-12) : std::log10 (mags[k]), T (0) };
+            logSpectrum[k] = { mags[k] == T (0) ? T (-12) : logs[k], T (0) };
 
         // The lifter keeps the cepstrum up to the lifter length and zeroes the rest, so only that part is
         // transformed back, and only the real parts of the bins asked for are transformed forward.
