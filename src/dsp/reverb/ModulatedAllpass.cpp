@@ -134,39 +134,69 @@ template <bool interpolate> void ModulatedAllpass::processSegments (const double
 template <bool interpolate>
 void ModulatedAllpass::runAligned (const double* input, double* out, int n, double g) noexcept
 {
-    // Every segment starts with an update and no write wraps inside the block, so a segment runs as one pass
-    // unless its delay is shorter than the segment or its reads wrap inside it.
-    double* store = delayBuffer.data();
-    for (int i = 0; i < n; i += updateInterval)
+    // Every segment starts with an update and no write wraps inside the block. The updates of a run of segments
+    // are worked out first and the segments run after: a segment's loads then wait on no modulation arithmetic,
+    // and the loads of neighbouring segments overlap.
+    const bool updateMade = samplesProcessed == 0;
+    const int segments = n / updateInterval;
+    SegmentTaps plan[plannedSegments];
+    for (int first = 0; first < segments; first += plannedSegments)
     {
-        // An update just made (samplesProcessed 0) already holds for the first segment.
-        if (i > 0 || samplesProcessed != 0)
+        const int count = std::min (plannedSegments, segments - first);
+        planSegments (plan, count, first == 0 && updateMade);
+        runPlanned<interpolate> (plan, input + first * updateInterval, out + first * updateInterval, count, g);
+    }
+    samplesProcessed = updateInterval;
+
+    if (index >= bufferLength)
+        index = 0;
+}
+
+void ModulatedAllpass::planSegments (SegmentTaps* plan, int count, bool firstUpdateMade) noexcept
+{
+    // An update just made already holds for the first segment.
+    for (int s = 0; s < count; ++s)
+    {
+        if (s > 0 || ! firstUpdateMade)
             advanceModulation();
-        int readA = index - delayA;
+        plan[s] = { delayA, gainA, gainB };
+    }
+}
+
+template <bool interpolate>
+void ModulatedAllpass::runPlanned (const SegmentTaps* plan, const double* input, double* out, int count,
+                                   double g) noexcept
+{
+    // A segment runs as one pass unless its delay is shorter than the segment or its reads wrap inside it.
+    double* store = delayBuffer.data();
+    for (int s = 0; s < count; ++s)
+    {
+        const SegmentTaps& taps = plan[s];
+        const int i = s * updateInterval;
+        int readA = index - taps.delay;
         if (readA < 0)
             readA += bufferLength;
 
         // The delay at least one segment and at most the store less one segment, and both taps' reads
         // contiguous: no read then sees a write of its own segment.
         const bool delayFits =
-            (unsigned) (delayA - updateInterval) <= (unsigned) (bufferLength - 2 * updateInterval - 1);
+            (unsigned) (taps.delay - updateInterval) <= (unsigned) (bufferLength - 2 * updateInterval - 1);
         const bool readsFit = (unsigned) (readA - 1) <= (unsigned) (bufferLength - updateInterval - 1);
         if (delayFits && readsFit)
         {
             const double* a = store + readA;
             allpassSegment (a, a - 1, input + i, store + index, out + i, std::integral_constant<int, updateInterval>(),
-                            gainA, gainB, g, interpolate);
+                            taps.gainA, taps.gainB, g, interpolate);
             index += updateInterval;
         }
         else
         {
+            useTaps (taps);
             runSegmentWrapping (input + i, out + i, updateInterval, g, interpolate);
         }
-        samplesProcessed = updateInterval;
     }
-
-    if (index >= bufferLength)
-        index = 0;
+    // The taps of the last update stay the stage's taps.
+    useTaps (plan[count - 1]);
 }
 
 void ModulatedAllpass::advanceModulation() noexcept
