@@ -68,9 +68,10 @@ void ModulatedAllpass::Restart() noexcept
     update (startDelay, 0.0f);
 }
 
-void ModulatedAllpass::update (int delaySamples, float depth) noexcept
+ModulatedAllpass::SegmentTaps ModulatedAllpass::tapsAt (double phase, int delaySamples, float depth,
+                                                        int longestRead) noexcept
 {
-    const double s = FastSin::Get (modPhase);
+    const double s = FastSin::Get (phase);
     double m = depth;
     if (m >= delaySamples)
         m = delaySamples - 1;
@@ -80,11 +81,13 @@ void ModulatedAllpass::update (int delaySamples, float depth) noexcept
         d = 1.0;
 
     // A delay beyond the store would read outside it: hold it inside instead.
-    delayA = std::min ((int) d, bufferLength - 2);
-    delayB = delayA + 1;
     const double f = d - (int) d;
-    gainA = 1.0 - f;
-    gainB = f;
+    return { std::min ((int) d, longestRead), 1.0 - f, f };
+}
+
+void ModulatedAllpass::update (int delaySamples, float depth) noexcept
+{
+    useTaps (tapsAt (modPhase, delaySamples, depth, bufferLength - 2));
     samplesProcessed = 0;
 }
 
@@ -154,13 +157,23 @@ void ModulatedAllpass::runAligned (const double* input, double* out, int n, doub
 
 void ModulatedAllpass::planSegments (SegmentTaps* plan, int count, bool firstUpdateMade) noexcept
 {
-    // An update just made already holds for the first segment.
-    for (int s = 0; s < count; ++s)
+    // An update just made already holds for the first segment. The phase and the taps stay in locals until
+    // the last update.
+    int s = 0;
+    if (firstUpdateMade)
+        plan[s++] = { delayA, gainA, gainB };
+
+    double phase = modPhase;
+    const int longestRead = bufferLength - 2;
+    for (; s < count; ++s)
     {
-        if (s > 0 || ! firstUpdateMade)
-            advanceModulation();
-        plan[s] = { delayA, gainA, gainB };
+        advancePhase (phase, 8.0 * modRate.load (std::memory_order_relaxed));
+        const float depth = stepDepth (modAmount, modAmountTarget.load (std::memory_order_relaxed), lastTarget);
+        plan[s] = tapsAt (phase, sampleDelay.load (std::memory_order_relaxed), depth, longestRead);
     }
+    modPhase = phase;
+    useTaps (plan[count - 1]);
+    samplesProcessed = 0;
 }
 
 template <bool interpolate>

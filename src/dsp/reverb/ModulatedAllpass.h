@@ -100,6 +100,9 @@ private:
         int delay;
         double gainA, gainB;
     };
+    /** The read taps at a modulation phase, for a delay and a depth, the delay held at longestRead at most. */
+    [[gnu::always_inline]] static inline SegmentTaps tapsAt (double phase, int delaySamples, float depth,
+                                                             int longestRead) noexcept;
     /** Segments whose updates are worked out ahead of running them. */
     static constexpr int plannedSegments = 64;
     /** Makes the next count updates (all but the first when firstUpdateMade) and keeps their taps in plan. */
