@@ -114,24 +114,48 @@ template <bool interpolate> void ModulatedAllpass::processSegments (const double
     // A block that starts at an update (due, or just made, as in a new stage) runs in whole segments. (A store
     // shorter than two segments and one sample always takes the general path.)
     const bool startsAtUpdate = samplesProcessed >= updateInterval || samplesProcessed == 0;
-    if (startsAtUpdate && n % updateInterval == 0 && index + n <= bufferLength && bufferLength > 2 * updateInterval)
+    if (startsAtUpdate && n % updateInterval == 0 && bufferLength > 2 * updateInterval)
     {
-        runAligned<interpolate> (input, out, n, g);
+        if (index + n <= bufferLength)
+        {
+            runAligned<interpolate> (input, out, n, g);
+            return;
+        }
+
+        // The whole segments before the write wraps, the one it wraps in, then the rest.
+        for (int i = 0; i < n;)
+        {
+            const int whole = std::min (n - i, (bufferLength - index) / updateInterval * updateInterval);
+            if (whole > 0)
+            {
+                runAligned<interpolate> (input + i, out + i, whole, g);
+                i += whole;
+            }
+            else
+            {
+                runNextSegment<interpolate> (input + i, out + i, n - i, g);
+                i += updateInterval;
+            }
+        }
         return;
     }
 
     for (int i = 0; i < n;)
-    {
-        if (samplesProcessed >= updateInterval)
-            advanceModulation();
+        i += runNextSegment<interpolate> (input + i, out + i, n - i, g);
+}
 
-        const int count = std::min (n - i, updateInterval - samplesProcessed);
-        if (! runSegment<interpolate> (input + i, out + i, count, g))
-            runSegmentWrapping (input + i, out + i, count, g, interpolate);
+template <bool interpolate>
+int ModulatedAllpass::runNextSegment (const double* input, double* out, int n, double g) noexcept
+{
+    if (samplesProcessed >= updateInterval)
+        advanceModulation();
 
-        i += count;
-        samplesProcessed += count;
-    }
+    const int count = std::min (n, updateInterval - samplesProcessed);
+    if (! runSegment<interpolate> (input, out, count, g))
+        runSegmentWrapping (input, out, count, g, interpolate);
+
+    samplesProcessed += count;
+    return count;
 }
 
 template <bool interpolate>

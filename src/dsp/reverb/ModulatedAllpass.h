@@ -91,6 +91,10 @@ private:
     /** The block in segments that end where a modulation update is due. */
     template <bool interpolate>
     [[gnu::always_inline]] inline void processSegments (const double* input, int n, double g) noexcept;
+    /** Runs the samples up to the next update, at most n, with an update first where one is due; returns how
+        many it ran. */
+    template <bool interpolate>
+    [[gnu::always_inline]] inline int runNextSegment (const double* input, double* out, int n, double g) noexcept;
     /** A block of whole segments, each starting with an update, in which no write wraps. */
     template <bool interpolate>
     [[gnu::always_inline]] inline void runAligned (const double* input, double* out, int n, double g) noexcept;
