@@ -2,6 +2,7 @@
 
 #include "dsp/base/VectorLog10.h"
 #include "dsp/base/VectorPow10.h"
+#include "dsp/base/VectorSinCos.h"
 #include "dsp/pitch/BinMath.h"
 #include "dsp/pitch/RFFT.h"
 #include "dsp/pitch/Resampler.h"
@@ -282,10 +283,10 @@ private:
 
         wrap (sum, phase);
 
-        // The float sine and cosine stay the library's: the chain downstream hears their last bit. A bin of
-        // magnitude 0 at a finite phase stays 0 without them (the bins above the shifted band, half of them an
-        // octave down); whether that zero is +0 or -0 cannot reach the output, which the overlap-add sums
-        // from +0.
+        // The float sine and cosine keep the library's very bits: the chain downstream hears their last bit. A
+        // bin of magnitude 0 at a finite phase stays 0 without them (the bins above the shifted band, half of
+        // them an octave down); whether that zero is +0 or -0 cannot reach the output, which the overlap-add
+        // sums from +0.
         T* __restrict wrapped = phaseSum.data();
 
         for (std::size_t k = 0; k < bins; ++k)
@@ -298,11 +299,29 @@ private:
             if (isSilentRun (dft, k))
                 std::memset (static_cast<void*> (dft.data() + k), 0, silentRun * sizeof (std::complex<T>));
             else
-                for (std::size_t j = k; j < k + silentRun; ++j)
-                    resynthesise (dft[j], wrapped[j]);
+                resynthesiseRun (dft, wrapped, k, silentRun);
 
-        for (; k < bins; ++k)
-            resynthesise (dft[k], wrapped[k]);
+        if (k < bins)
+            resynthesiseRun (dft, wrapped, k, bins - k);
+    }
+
+    /** Resynthesises count bins (at most silentRun) from first on, their sines and cosines taken together. */
+    static void resynthesiseRun (std::vector<std::complex<T>>& dft, const T* wrapped, std::size_t first,
+                                 std::size_t count) noexcept
+    {
+        T sines[silentRun], cosines[silentRun];
+
+        if constexpr (std::is_same_v<T, float>)
+            QEL::sinCosBlock (wrapped + first, sines, cosines, (int) count); // the library's very bits
+        else
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                sines[j] = std::sin (wrapped[first + j]);
+                cosines[j] = std::cos (wrapped[first + j]);
+            }
+
+        for (std::size_t j = 0; j < count; ++j)
+            resynthesise (dft[first + j], wrapped[first + j], sines[j], cosines[j]);
     }
 
     static constexpr std::size_t silentRun = 8;
@@ -325,15 +344,15 @@ private:
         return silent[0] != 0;
     }
 
-    /** One bin from its magnitude (the real part) and its wrapped phase. */
-    static void resynthesise (std::complex<T>& bin, T wrapped) noexcept
+    /** One bin from its magnitude (the real part), its wrapped phase and that phase's sine and cosine. */
+    static void resynthesise (std::complex<T>& bin, T wrapped, T sine, T cosine) noexcept
     {
         const T magnitude = bin.real();
 
         if (magnitude == T (0) && std::isfinite (wrapped))
             bin = {};
         else
-            bin = { magnitude * std::cos (wrapped), magnitude * std::sin (wrapped) };
+            bin = { magnitude * cosine, magnitude * sine };
     }
 
     /** std::remainder (sum, 2 pi) of each phase sum. */
