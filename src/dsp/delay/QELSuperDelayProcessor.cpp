@@ -198,16 +198,16 @@ namespace
                     }
         }
 
-        /** Which lanes have a sample of a run of count at step t: the poles' group first, then the sections'. */
+        /** Which lanes have a sample of a run of count at step t: the poles' group first, then the sections'.
+            Stage s holds sample t - s, which is in the run when t - count < s <= t. */
         static void activeLanes (int t, int count, LaneMask* active) noexcept
         {
+            const LaneMask newest = LaneMask {} + t, beyond = LaneMask {} + (t - count);
             for (int g = 0; g <= numGroups; ++g)
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const int stage = 2 * g + lane / 2;
-                    const int sample = t - stage;
-                    active[g][lane] = stage < depth && sample >= 0 && sample < count ? -1 : 0;
-                }
+            {
+                const LaneMask stage = LaneMask { 2 * g, 2 * g, 2 * g + 1, 2 * g + 1 };
+                active[g] = (stage <= newest) & (stage > beyond) & (stage < depth);
+            }
         }
 
         /** new where active is set, old elsewhere. */
@@ -256,14 +256,16 @@ namespace
         /** Runs echoes[0, count) through the filters in place. */
         void run (Lanes* echoes, int count) noexcept
         {
+            // The steps work on a copy, which the writes to echoes cannot reach, so it stays in registers.
+            ColourPipeline pipe = *this;
             LaneMask active[numGroups + 1] {};
             const int steps = count + depth - 1;
             const auto masked = [&] (int t)
             {
                 activeLanes (t, count, active);
-                step<true> (t < count ? echoes[t] : Lanes {}, active);
+                pipe.template step<true> (t < count ? echoes[t] : Lanes {}, active);
                 if (t >= depth - 1)
-                    echoes[t - (depth - 1)] = output();
+                    echoes[t - (depth - 1)] = pipe.output();
             };
 
             const int fullFrom = depth - 1, fullTo = std::max (depth - 1, count);
@@ -271,11 +273,12 @@ namespace
                 masked (t);
             for (int t = fullFrom; t < fullTo; ++t)
             {
-                step<false> (echoes[t], nullptr);
-                echoes[t - (depth - 1)] = output();
+                pipe.template step<false> (echoes[t], nullptr);
+                echoes[t - (depth - 1)] = pipe.output();
             }
             for (int t = std::max (fullFrom, fullTo); t < steps; ++t)
                 masked (t);
+            *this = pipe;
         }
 
         Lanes poles, poleK, poleOut {};
