@@ -19,6 +19,18 @@ namespace
         return (float) ((double) value + ((double) target - (double) value) * rate);
     }
 
+    /** k wrapped into [0, length); a read lies at most one line away, which needs no division. */
+    inline int wrapIndex (int k, int length) noexcept
+    {
+        if (k < 0 && k >= -length)
+            return k + length;
+        if (k >= length && k - length < length)
+            return k - length;
+        if (k < 0)
+            k += (1 - k / length) * length;
+        return k % length;
+    }
+
     /** Four-point cubic Hermite read of a line of length samples between the whole positions below and above
         (equal when the position is whole) at the fraction f past below; positions wrap around the line. */
     inline float cubicReadAt (const float* line, int length, int below, int above, float f) noexcept
@@ -35,14 +47,7 @@ namespace
         else
         {
             for (int n = 0; n < 4; ++n)
-            {
-                int k = indices[n];
-
-                if (k < 0)
-                    k += (1 - k / length) * length;
-
-                y[n] = line[k % length];
-            }
+                y[n] = line[wrapIndex (indices[n], length)];
         }
 
         const float c1 = 0.5f * (y[2] - y[0]);
@@ -583,9 +588,14 @@ void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamp
 
 template <int NumSections, bool Pair, typename Read>
 void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamples, int numOutputChannels,
-                                             const SteadyLoop& loop, const Read& readLeft,
-                                             const Read& readRight) noexcept
+                                             const SteadyLoop& steadyLoop, const Read& steadyReadLeft,
+                                             const Read& steadyReadRight) noexcept
 {
+    // The settings as locals, which the writes to the lines and the block cannot reach: read once, not per
+    // sample.
+    const SteadyLoop loop = steadyLoop;
+    const Read readLeft = steadyReadLeft, readRight = steadyReadRight;
+    const float attack = envelopeAttack, release = envelopeRelease, duckBy = duckAmount;
     const float dt = sampleTime;
     const int length = (int) bufferLeft.size();
     const float* lineLeft = bufferLeft.data();
@@ -664,7 +674,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         const float inLeft = left[i];
         const float inRight = Pair ? right[i] : inLeft;
         const float level = std::abs (Pair ? inLeft + inRight : inLeft);
-        follower += (level - follower) * (level > follower ? envelopeAttack : envelopeRelease) * dt;
+        follower += (level - follower) * (level > follower ? attack : release) * dt;
 
         phase += lfoStep;
         while (phase > 1.0f)
@@ -684,7 +694,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         secondLine[index] = written[1];
         ++index;
 
-        const float duck = std::min (1.0f, duckAmount * follower);
+        const float duck = std::min (1.0f, duckBy * follower);
         const float g = block.wet * (1.0f - duck);
         if constexpr (Pair)
         {

@@ -159,8 +159,8 @@ private:
         NumSections - 1 lo-fi sections, each lane with exactly the arithmetic of the one-channel filters. Pair
         is whether the block has exactly two channels. */
     template <int NumSections, bool Pair, typename Read>
-    void runSteadyLanes (float* const* channels, int numSamples, int numOutputChannels, const SteadyLoop& loop,
-                         const Read& readLeft, const Read& readRight) noexcept;
+    void runSteadyLanes (float* const* channels, int numSamples, int numOutputChannels, const SteadyLoop& steadyLoop,
+                         const Read& steadyReadLeft, const Read& steadyReadRight) noexcept;
 
     /** The shortest delay the lines can read: the slot at writeIndex is written after the read, and the cubic
         read looks one sample ahead. */

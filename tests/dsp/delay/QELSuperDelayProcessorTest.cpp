@@ -344,6 +344,11 @@ TEST (QELSuperDelayProcessor, CubicReadWrapsNegativePositions)
     EXPECT_FLOAT_EQ (juce::QELSuperDelayProcessor::getSample (line, -0.5f), 25.25f);
     EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, 3.0f), 9.0f);
     EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, -13.0f), 9.0f);
+    // Past the end, within one line and beyond it, the reads wrap alike.
+    EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, 11.0f), 9.0f);
+    EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, 27.0f), 9.0f);
+    EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, 6.5f),
+               juce::QELSuperDelayProcessor::getSample (line, -1.5f));
     EXPECT_FLOAT_EQ (juce::QELSuperDelayProcessor::getSample (line, 2.5f), 6.25f); // a parabola is read exactly
 }
 
