@@ -93,20 +93,29 @@ template <bool Masked> inline void LofiProcessor::pipeStep (Lanes x, PipeState& 
             state.v1[g] = v1;
             state.v2[g] = v2;
         }
-        const Lanes magnitude = (Lanes) ((LaneMask) out & magnitudeBits);
-        state.y[g] = (Lanes) ((LaneMask) out & ~(magnitude < snapLevel));
+        // The section's snap has already zeroed every output below the level, so only a build without it
+        // snaps here.
+        if (sectionSnaps)
+        {
+            state.y[g] = out;
+        }
+        else
+        {
+            const Lanes magnitude = (Lanes) ((LaneMask) out & magnitudeBits);
+            state.y[g] = (Lanes) ((LaneMask) out & ~(magnitude < snapLevel));
+        }
     }
 }
 
 void LofiProcessor::activeLanes (int t, int numSamples, LaneMask* active) noexcept
 {
+    // Section s holds sample t - s, which is in the block when t - numSamples < s <= t.
+    const LaneMask newest = LaneMask {} + t, beyond = LaneMask {} + (t - numSamples);
     for (int g = 0; g < numGroups; ++g)
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const int section = 2 * g + lane / 2;
-            const int sample = t - section;
-            active[g][lane] = section < numStages && sample >= 0 && sample < numSamples ? -1 : 0;
-        }
+    {
+        const LaneMask section = LaneMask { 2 * g, 2 * g, 2 * g + 1, 2 * g + 1 };
+        active[g] = (section <= newest) & (section > beyond) & (section < numStages);
+    }
 }
 
 void LofiProcessor::processPairBlock (float* left, float* right, int numSamples, bool fading, bool heard) noexcept
@@ -133,9 +142,9 @@ void LofiProcessor::processPairBlock (float* left, float* right, int numSamples,
     const auto emit = [&](int i) __attribute__ ((always_inline))
     {
         const Lanes y = state.y[numGroups - 1] * outputFactor;
-        const float xl = left[i], xr = right[i];
         if (fading)
         {
+            const float xl = left[i], xr = right[i];
             const float w = fade.nextGain();
             left[i] = xl + (y[0] - xl) * w;
             right[i] = xr + (y[1] - xr) * w;
