@@ -258,17 +258,21 @@ namespace
                 return Lanes { y[last][2], y[last][3], 0.0f, 0.0f };
         }
 
-        /** Runs echoes[0, count) through the filters in place. */
-        void run (Lanes* echoes, int count) noexcept
+        /** Runs echoes[0, count) through the filters in place, and calls alongside (t) once for each t in
+            [0, count) on the way: work of its own that then overlaps the filters' serial steps. */
+        template <typename Alongside> void run (Lanes* echoes, int count, Alongside& alongside) noexcept
         {
-            // The steps work on a copy, which the writes to echoes cannot reach, so it stays in registers.
+            // The steps work on copies, which the writes to echoes cannot reach, so they stay in registers.
             ColourPipeline pipe = *this;
+            Alongside side = alongside;
             LaneMask active[numGroups + 1] {};
             const int steps = count + depth - 1;
             const auto masked = [&] (int t)
             {
                 activeLanes (t, count, active);
                 pipe.template step<true> (t < count ? echoes[t] : Lanes {}, active);
+                if (t < count)
+                    side (t);
                 if (t >= depth - 1)
                     echoes[t - (depth - 1)] = pipe.output();
             };
@@ -279,11 +283,13 @@ namespace
             for (int t = fullFrom; t < fullTo; ++t)
             {
                 pipe.template step<false> (echoes[t], nullptr);
+                side (t);
                 echoes[t - (depth - 1)] = pipe.output();
             }
             for (int t = std::max (fullFrom, fullTo); t < steps; ++t)
                 masked (t);
             *this = pipe;
+            alongside = side;
         }
 
         Lanes poles, poleK, poleOut {};
@@ -333,6 +339,31 @@ namespace
 
         return count;
     }
+
+    /** The echo's gain per sample, wet * (1 - duck), with the duck following the input's level. The follower
+        depends on the input alone, so it can run ahead of the echoes. Pair is whether the input has two
+        channels. */
+    template <bool Pair> struct DuckFollower
+    {
+        /** Advances the follower by input sample i and gives that sample's gain. */
+        [[gnu::always_inline]] float gainAt (int i) noexcept
+        {
+            const float inLeft = left[i];
+            const float level = std::abs (Pair ? inLeft + right[i] : inLeft);
+            follower += (level - follower) * (level > follower ? attack : release) * dt;
+            const float duck = std::min (1.0f, duckBy * follower);
+            return wet * (1.0f - duck);
+        }
+
+        /** Stores the gain of input sample first + k in gains[k]. */
+        [[gnu::always_inline]] void operator() (int k) noexcept { gains[k] = gainAt (first + k); }
+
+        const float* left;
+        const float* right;
+        float follower, attack, release, dt, duckBy, wet;
+        float* gains;
+        int first;
+    };
 
     /** atan (x * drive) / drive, the clip of one side. */
     inline float clipSide (float x, float drive) noexcept
@@ -595,7 +626,6 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
     // sample.
     const SteadyLoop loop = steadyLoop;
     const Read readLeft = steadyReadLeft, readRight = steadyReadRight;
-    const float attack = envelopeAttack, release = envelopeRelease, duckBy = duckAmount;
     const float dt = sampleTime;
     const int length = (int) bufferLeft.size();
     const float* lineLeft = bufferLeft.data();
@@ -612,7 +642,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
     const float lowPassK = poleCoefficient (dt, lowPassCutoff);
     const float highPassK = poleCoefficient (dt, highPassCutoff);
     const Lanes fraction { readLeft.fraction, readRight.fraction, 0.0f, 0.0f };
-    float follower = envelope, phase = lfoPhase, drift = driftAngle;
+    float phase = lfoPhase, drift = driftAngle;
     int index = writeIndex;
 
     // The loop's filters run as local copies, which the writes to the lines and the block cannot reach, so
@@ -667,14 +697,14 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         return Lanes { wl, same ? wl : clipSide (w[1], block.clipDrive), 0.0f, 0.0f };
     };
 
-    // The rest of sample i with its echo w: the level follower, the modulation phases, the write and the
-    // output.
-    const auto finish = [&](int i, Lanes w) __attribute__ ((always_inline))
+    DuckFollower<Pair> duck { left, right,      envelope,  envelopeAttack, envelopeRelease,
+                              dt,   duckAmount, block.wet, nullptr,        0 };
+
+    // The rest of sample i with its echo w and its gain g: the modulation phases, the write and the output.
+    const auto finish = [&](int i, Lanes w, float g) __attribute__ ((always_inline))
     {
         const float inLeft = left[i];
         const float inRight = Pair ? right[i] : inLeft;
-        const float level = std::abs (Pair ? inLeft + inRight : inLeft);
-        follower += (level - follower) * (level > follower ? attack : release) * dt;
 
         phase += lfoStep;
         while (phase > 1.0f)
@@ -694,8 +724,6 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         secondLine[index] = written[1];
         ++index;
 
-        const float duck = std::min (1.0f, duckBy * follower);
-        const float g = block.wet * (1.0f - duck);
         if constexpr (Pair)
         {
             const Lanes out = Lanes { inLeft, inRight, 0.0f, 0.0f } * block.dry + w * g;
@@ -746,10 +774,13 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         // With the tone filter alone the stages are few, and the echoes are filtered as they are read.
         constexpr bool pipelined = NumSections > 1;
         Lanes echoes[maxChunkSamples];
+        float gains[maxChunkSamples];
+        duck.gains = gains;
         ColourPipeline<NumSections> pipeline (lowPass, highPass, lowPassK, highPassK, sections);
         for (int first = 0; first < numSamples; first += chunkLength)
         {
             const int count = std::min (chunkLength, numSamples - first);
+            duck.first = first;
             if constexpr (pipelined)
             {
                 inRuns (
@@ -757,7 +788,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
                         for (int k = 0; k < span; ++k)
                             echoes[from + k] = readEcho (at + k, wraps);
                     });
-                pipeline.run (echoes, count);
+                pipeline.run (echoes, count, duck);
 
                 if (loop.lofiGain)
                     for (int k = 0; k < count; ++k)
@@ -768,7 +799,10 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
                 inRuns (
                     0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
                         for (int k = 0; k < span; ++k)
+                        {
                             echoes[from + k] = colour (at + k, wraps);
+                            duck (from + k);
+                        }
                     });
             }
 
@@ -778,7 +812,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
 
             for (int k = 0; k < count; ++k)
             {
-                finish (first + k, echoes[k]);
+                finish (first + k, echoes[k], gains[k]);
                 if (index >= length)
                     index = 0;
             }
@@ -793,7 +827,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
                 for (int i = from; i < from + span; ++i)
                 {
                     const Lanes w = colour (index, wraps);
-                    finish (i, block.runClip ? clip (w) : w);
+                    finish (i, block.runClip ? clip (w) : w, duck.gainAt (i));
                 }
                 if (index >= length)
                     index = 0;
@@ -805,7 +839,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
     sections[0].giveBack (toneFilters[0], toneFilters[1]);
     for (int s = 1; s < NumSections; ++s)
         sections[s].giveBack (lofiFilter (s, 0), lofiFilter (s, 1));
-    envelope = follower;
+    envelope = duck.follower;
     lfoPhase = phase;
     driftAngle = drift;
     writeIndex = index;
