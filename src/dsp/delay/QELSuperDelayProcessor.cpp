@@ -313,6 +313,23 @@ namespace
         return ((c3 * f + c2) * f + c1) * f + y1;
     }
 
+    /** Four floats from anywhere in memory. */
+    using LooseLanes = float __attribute__ ((vector_size (16), aligned (4)));
+
+    /** cubicReadAt of one line for four consecutive samples, one per lane, where no read wraps: below and above
+        are the whole positions of the first; every lane has exactly the arithmetic of cubicLanes. */
+    [[gnu::always_inline]] inline Lanes cubicFour (const float* line, int below, int above, float f) noexcept
+    {
+        const Lanes y0 = *reinterpret_cast<const LooseLanes*> (line + below - 1);
+        const Lanes y1 = *reinterpret_cast<const LooseLanes*> (line + below);
+        const Lanes y2 = *reinterpret_cast<const LooseLanes*> (line + above);
+        const Lanes y3 = *reinterpret_cast<const LooseLanes*> (line + above + 1);
+        const Lanes c1 = 0.5f * (y2 - y0);
+        const Lanes c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const Lanes c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+        return ((c3 * f + c2) * f + c1) * f + y1;
+    }
+
     /** The lo-fi sections a chain mode runs, in order; their number, 0 for a mode that passes the signal. */
     int lofiChainOf (int mode, QELLoFiProcessor::Stage* stages) noexcept
     {
@@ -678,6 +695,28 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         return w;
     };
 
+    // readEcho of four samples from write position at onwards, none of whose reads wraps, into w[0, 4): each side
+    // is read four samples at a time, with the same arithmetic per sample.
+    const auto readFour = [&](int at, Lanes* w) __attribute__ ((always_inline))
+    {
+        Lanes l = cubicFour (lineLeft, at + readLeft.belowOffset, at + readLeft.aboveOffset, readLeft.fraction);
+        Lanes r = cubicFour (lineRight, at + readRight.belowOffset, at + readRight.aboveOffset, readRight.fraction);
+        if (loop.rotateFeedback)
+        {
+            const Lanes rotatedLeft = l * loop.feedbackCos - r * loop.feedbackSin;
+            r = l * loop.feedbackSin + r * loop.feedbackCos;
+            l = rotatedLeft;
+        }
+
+        const Lanes zero {};
+        const Lanes low = __builtin_shuffle (l, r, LaneMask { 0, 4, 1, 5 });
+        const Lanes high = __builtin_shuffle (l, r, LaneMask { 2, 6, 3, 7 });
+        w[0] = __builtin_shuffle (low, zero, LaneMask { 0, 1, 4, 5 });
+        w[1] = __builtin_shuffle (low, zero, LaneMask { 2, 3, 4, 5 });
+        w[2] = __builtin_shuffle (high, zero, LaneMask { 0, 1, 4, 5 });
+        w[3] = __builtin_shuffle (high, zero, LaneMask { 2, 3, 4, 5 });
+    };
+
     const auto colour = [&](int at, auto wraps) __attribute__ ((always_inline))
     {
         Lanes w = readEcho (at, wraps);
@@ -785,7 +824,11 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
             {
                 inRuns (
                     0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
-                        for (int k = 0; k < span; ++k)
+                        int k = 0;
+                        if constexpr (! decltype (wraps)::value)
+                            for (; k + 4 <= span; k += 4)
+                                readFour (at + k, echoes + from + k);
+                        for (; k < span; ++k)
                             echoes[from + k] = readEcho (at + k, wraps);
                     });
                 pipeline.run (echoes, count, duck);

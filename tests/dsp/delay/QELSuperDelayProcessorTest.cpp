@@ -56,7 +56,8 @@ double centreOf (const std::vector<float>& x, size_t from, size_t to)
     return weighted / total;
 }
 
-/** The delay as the vocal chain sets it up: echo only, sync on at "1/8"; then one of its types. */
+/** The delay as the vocal chain sets it up: echo only, sync on at "1/8"; then one of its types, or "Rotating":
+    the Tape's colour with the routing that turns the feedback a quarter turn, standing from the start. */
 struct Delay
 {
     explicit Delay (const char* type = "Modern")
@@ -66,16 +67,22 @@ struct Delay
         delay.noteIndex = 9;
         setType (type);
         delay.prepare ({ rate, 512, 2 });
+        if (std::string (type) == "Rotating")
+        {
+            delay.currentType = juce::QELSuperDelayProcessor::rotating;
+            delay.feedbackRotation = delay.rotationAngle;
+        }
     }
 
     void setType (const std::string& type)
     {
-        const bool pong = type == "Pong";
-        delay.requestedType = pong ? 1 : 0;
-        delay.rotationAngle = pong ? 1.5707964f : 0.0f;
-        delay.lofiOn = type == "Lofi" || type == "Tape";
-        delay.lofi.mode = type == "Tape" ? 2 : 0;
-        delay.clipOn = type == "Tape";
+        const bool pong = type == "Pong", rotating = type == "Rotating";
+        delay.requestedType = pong ? 1 : rotating ? 2 : 0;
+        delay.rotationAngle = pong || rotating ? 1.5707964f : 0.0f;
+        const bool tape = type == "Tape" || rotating;
+        delay.lofiOn = type == "Lofi" || tape;
+        delay.lofi.mode = tape ? 2 : 0;
+        delay.clipOn = tape;
         delay.drive = 0.0f;
         delay.spread = 0.0f;
     }
@@ -231,7 +238,7 @@ TEST (QELSuperDelayProcessor, AMonoInputEchoesTheSameOnBothSidesAsInAMonoBlock)
 TEST (QELSuperDelayProcessor, EchoesDoNotDependOnHowTheBlocksAreSplit)
 {
     // A 10 ms echo, so short blocks and the ends of long ones are shorter than the loop's filter chain.
-    for (const char* type : { "Modern", "Lofi", "Tape" })
+    for (const char* type : { "Modern", "Lofi", "Tape", "Rotating" })
     {
         std::vector<float> reference;
         for (const int blockSize : { 512, 7, 3, 1 })
