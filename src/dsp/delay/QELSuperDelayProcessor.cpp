@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace juce
 {
@@ -215,6 +216,14 @@ namespace
             }
         }
 
+        /** The lanes of the stages from lowest to highest. */
+        static void stageLanes (int lowest, int highest, LaneMask* active) noexcept
+        {
+            const auto in = [&] (int stage) { return stage >= lowest && stage <= highest && stage < depth ? -1 : 0; };
+            for (int g = 0; g <= numGroups; ++g)
+                active[g] = LaneMask { in (2 * g), in (2 * g), in (2 * g + 1), in (2 * g + 1) };
+        }
+
         /** new where active is set, old elsewhere. */
         static Lanes select (LaneMask active, Lanes next, Lanes old) noexcept
         {
@@ -260,7 +269,8 @@ namespace
 
         /** Runs echoes[0, count) through the filters in place, and calls alongside (t) once for each t in
             [0, count) on the way: work of its own that then overlaps the filters' serial steps. */
-        template <typename Alongside> void run (Lanes* echoes, int count, Alongside& alongside) noexcept
+        template <typename Alongside>
+        [[gnu::always_inline]] void run (Lanes* echoes, int count, Alongside& alongside) noexcept
         {
             // The steps work on copies, which the writes to echoes cannot reach, so they stay in registers.
             ColourPipeline pipe = *this;
@@ -277,17 +287,49 @@ namespace
                     echoes[t - (depth - 1)] = pipe.output();
             };
 
-            const int fullFrom = depth - 1, fullTo = std::max (depth - 1, count);
-            for (int t = 0; t < std::min (fullFrom, steps); ++t)
-                masked (t);
-            for (int t = fullFrom; t < fullTo; ++t)
+            const auto full = [&](int t) __attribute__ ((always_inline))
             {
                 pipe.template step<false> (echoes[t], nullptr);
                 side (t);
                 echoes[t - (depth - 1)] = pipe.output();
+            };
+
+            if (count >= depth - 1)
+            {
+                // The fill and the drain unrolled, each step with its stages known when compiled: step t of
+                // the fill runs stages 0 to t, step d of the drain stages d + 1 onwards.
+                [&]<int... T> (std::integer_sequence<int, T...>) __attribute__ ((always_inline))
+                {
+                    const auto fill = [&](int t) __attribute__ ((always_inline))
+                    {
+                        stageLanes (0, t, active);
+                        pipe.template step<true> (echoes[t], active);
+                        side (t);
+                    };
+                    (fill (T), ...);
+                }
+                (std::make_integer_sequence<int, depth - 1>());
+
+                for (int t = depth - 1; t < count; ++t)
+                    full (t);
+
+                [&]<int... D> (std::integer_sequence<int, D...>) __attribute__ ((always_inline))
+                {
+                    const auto drain = [&](int d) __attribute__ ((always_inline))
+                    {
+                        stageLanes (d + 1, depth - 1, active);
+                        pipe.template step<true> (Lanes {}, active);
+                        echoes[count + d - (depth - 1)] = pipe.output();
+                    };
+                    (drain (D), ...);
+                }
+                (std::make_integer_sequence<int, depth - 1>());
             }
-            for (int t = std::max (fullFrom, fullTo); t < steps; ++t)
-                masked (t);
+            else
+            {
+                for (int t = 0; t < steps; ++t)
+                    masked (t);
+            }
             *this = pipe;
             alongside = side;
         }
