@@ -1,5 +1,7 @@
 #include "chain/LofiProcessor.h"
 
+#include <utility>
+
 namespace tessaro::dsp
 {
 namespace
@@ -118,6 +120,13 @@ void LofiProcessor::activeLanes (int t, int numSamples, LaneMask* active) noexce
     }
 }
 
+void LofiProcessor::sectionLanes (int lowest, int highest, LaneMask* active) noexcept
+{
+    const auto in = [&] (int section) { return section >= lowest && section <= highest ? -1 : 0; };
+    for (int g = 0; g < numGroups; ++g)
+        active[g] = LaneMask { in (2 * g), in (2 * g), in (2 * g + 1), in (2 * g + 1) };
+}
+
 void LofiProcessor::processPairBlock (float* left, float* right, int numSamples, bool fading, bool heard) noexcept
 {
     // Lane l of group g is section 2g + l / 2 of channel l % 2; the missing sixth section has zero
@@ -157,27 +166,51 @@ void LofiProcessor::processPairBlock (float* left, float* right, int numSamples,
     };
 
     LaneMask active[numGroups] {};
-    const int steps = numSamples + lag;
-    const int fullFrom = lag, fullTo = std::max (lag, numSamples);
-    for (int t = 0; t < steps; ++t)
+    if (numSamples >= lag)
     {
-        if (t == fullFrom)
+        // The fill and the drain unrolled, each step with its sections known when compiled: step t of the fill
+        // runs sections 0 to t, step d of the drain sections d + 1 onwards; between them every section has a
+        // sample and the pipeline runs full.
+        [&]<int... T> (std::integer_sequence<int, T...>) __attribute__ ((always_inline))
         {
-            // Every section has a sample: the pipeline runs full.
-            for (; t < fullTo; ++t)
+            const auto fill = [&](int t) __attribute__ ((always_inline))
             {
-                pipeStep<false> (Lanes { left[t], right[t], 0.0f, 0.0f }, state, nullptr);
-                emit (t - lag);
-            }
-            if (t >= steps)
-                break;
+                sectionLanes (0, t, active);
+                pipeStep<true> (Lanes { left[t], right[t], 0.0f, 0.0f }, state, active);
+            };
+            (fill (T), ...);
+        }
+        (std::make_integer_sequence<int, lag>());
+
+        for (int t = lag; t < numSamples; ++t)
+        {
+            pipeStep<false> (Lanes { left[t], right[t], 0.0f, 0.0f }, state, nullptr);
+            emit (t - lag);
         }
 
-        activeLanes (t, numSamples, active);
-        const Lanes x = t < numSamples ? Lanes { left[t], right[t], 0.0f, 0.0f } : Lanes {};
-        pipeStep<true> (x, state, active);
-        if (t >= lag)
-            emit (t - lag);
+        [&]<int... D> (std::integer_sequence<int, D...>) __attribute__ ((always_inline))
+        {
+            const auto drain = [&](int d) __attribute__ ((always_inline))
+            {
+                sectionLanes (d + 1, lag, active);
+                pipeStep<true> (Lanes {}, state, active);
+                emit (numSamples + d - lag);
+            };
+            (drain (D), ...);
+        }
+        (std::make_integer_sequence<int, lag>());
+    }
+    else
+    {
+        // A block shorter than the pipeline: every step has sections without a sample.
+        for (int t = 0; t < numSamples + lag; ++t)
+        {
+            activeLanes (t, numSamples, active);
+            const Lanes x = t < numSamples ? Lanes { left[t], right[t], 0.0f, 0.0f } : Lanes {};
+            pipeStep<true> (x, state, active);
+            if (t >= lag)
+                emit (t - lag);
+        }
     }
 
     for (int g = 0; g < numGroups; ++g)
