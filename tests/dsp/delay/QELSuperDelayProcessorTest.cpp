@@ -237,11 +237,12 @@ TEST (QELSuperDelayProcessor, AMonoInputEchoesTheSameOnBothSidesAsInAMonoBlock)
 
 TEST (QELSuperDelayProcessor, EchoesDoNotDependOnHowTheBlocksAreSplit)
 {
-    // A 10 ms echo, so short blocks and the ends of long ones are shorter than the loop's filter chain.
+    // A 10 ms echo, so short blocks and the ends of long ones are shorter than the loop's filter chain; blocks of 5
+    // are just as long as the Tape's fill.
     for (const char* type : { "Modern", "Lofi", "Tape", "Rotating" })
     {
         std::vector<float> reference;
-        for (const int blockSize : { 512, 7, 3, 1 })
+        for (const int blockSize : { 512, 7, 5, 3, 1 })
         {
             Delay d (type);
             d.setFreeTime (10.0f);
