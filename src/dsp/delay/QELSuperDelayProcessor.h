@@ -167,7 +167,7 @@ private:
     static constexpr float minDelaySamples = 2.0f;
 
     /** The longest chunk a steady block reads and colours ahead of its writes. */
-    static constexpr int maxChunkSamples = 256;
+    static constexpr int maxChunkSamples = 512;
     /** The shortest such chunk worth the extra pass; shorter delays run sample by sample. */
     static constexpr int minChunkSamples = 8;
 
