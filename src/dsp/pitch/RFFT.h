@@ -70,6 +70,13 @@ private:
     void firstQuadStages (T sign) noexcept;
     void loadSparse (const T* frame, std::size_t nonzero) noexcept;
     void splitInput (const std::complex<T>* dft) noexcept;
+    void inverseStages (std::size_t needed) noexcept;
+    void gatherReversed() noexcept;
+    void inverseQuadStages() noexcept;
+    template <typename Value> void inverseQuads (std::size_t r) noexcept;
+    template <typename Value>
+    void storeQuads (T* out, std::size_t r, const Value& a, const Value& b, const Value& c,
+                     const Value& d) const noexcept;
     void splitBin (std::size_t k, std::size_t i, std::size_t m, T scale, T* out) noexcept;
     static void butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
                                 const T* __restrict twiddleRe, const T* __restrict twiddleIm, T sign,
@@ -77,6 +84,10 @@ private:
     static void butterflyGroupHead (T* __restrict re, T* __restrict im, const T* __restrict re2,
                                     const T* __restrict im2, const T* __restrict twiddleRe,
                                     const T* __restrict twiddleIm, T sign, std::size_t count) noexcept;
+
+    // Eight values side by side, one per vector lane: the inverse's first stages run eight groups at a time.
+    static constexpr std::size_t quadLanes = 8;
+    using QuadLanes [[gnu::vector_size (quadLanes * sizeof (T))]] = T;
 
     std::size_t n = 0;
     std::size_t half = 0;
@@ -86,6 +97,7 @@ private:
     // the inverse uses their conjugates.
     std::vector<T> splitReal, splitImag, mirrorReal, mirrorImag;
     std::vector<std::size_t> bitReversal;
+    std::vector<std::size_t> quadOf; // the group of four whose first position holds z[r] after bit reversal
     std::vector<T> workReal, workImag;
     std::vector<T> inputReal, inputImag;       // the inverse's bins, part by part
     std::vector<T> splitOutReal, splitOutImag; // its half-size input in natural order

@@ -36,22 +36,31 @@ std::vector<float> shift (const std::vector<float>& input, double rate, double f
 // ---------------------------------------------------------------------------------------------------------
 // Real transform
 
-TEST (RFFT, InverseOfForwardReturnsTheFrameAtEverySize)
+template <typename T> void expectInverseOfForwardReturnsTheFrame (T tolerance)
 {
     stftpitchshift::RFFT fft;
 
+    // Sizes whose inverse runs its first stages one group at a time (8), in one vector of groups (64) and
+    // in many.
     for (std::size_t size : { 2u, 8u, 64u, 1024u, 4096u })
     {
-        const auto frame = spacetest::noise (size, 1.0f, (std::uint32_t) size);
-        Bins bins (size / 2 + 1);
-        std::vector<float> back (size);
+        const auto noise = spacetest::noise (size, 1.0f, (std::uint32_t) size);
+        const std::vector<T> frame (noise.begin(), noise.end());
+        std::vector<std::complex<T>> bins (size / 2 + 1);
+        std::vector<T> back (size);
 
         fft.fft (frame, bins);
         fft.ifft (bins, back);
 
         for (std::size_t i = 0; i < size; ++i)
-            ASSERT_NEAR (back[i], frame[i], 1.0e-5f) << "size " << size << " sample " << i;
+            ASSERT_NEAR (back[i], frame[i], tolerance) << "size " << size << " sample " << i;
     }
+}
+
+TEST (RFFT, InverseOfForwardReturnsTheFrameAtEverySize)
+{
+    expectInverseOfForwardReturnsTheFrame<float> (1.0e-5f);
+    expectInverseOfForwardReturnsTheFrame<double> (1.0e-12);
 }
 
 TEST (RFFT, ForwardScalesBinsByTwoOverN)
