@@ -118,6 +118,22 @@ template <typename T> void CRFFT<T>::bitReverse() noexcept
     }
 }
 
+namespace
+{
+    /** One butterfly as butterflyGroup computes it, on values in registers; the values may be whole vectors
+        of lanes, each lane computed as a single value is. */
+    template <typename Value, typename T>
+    inline void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, T wr, T wi) noexcept
+    {
+        const Value vr = r2 * wr - i2 * wi;
+        const Value vi = r2 * wi + i2 * wr;
+        r2 = r1 - vr;
+        i2 = i1 - vi;
+        r1 += vr;
+        i1 += vi;
+    }
+} // namespace
+
 /** The butterfly stages from span firstSpan on, computing only what the outputs [0, needed) depend on: after
     the stage of span s that is every position whose offset in its group of 2 s lies below needed, so a stage
     whose span is at least needed runs only the upper outputs of its first needed butterflies per group. */
@@ -135,6 +151,14 @@ template <typename T> void CRFFT<T>::stages (std::size_t firstSpan, bool inverse
 
     for (std::size_t span = firstSpan; span < half; span <<= 1)
     {
+        // Two full stages whose spans fill whole vectors run as one pass.
+        if (span % quadLanes == 0 && 2 * span < half && needed > 2 * span)
+        {
+            stagePair (span, sign);
+            span <<= 1;
+            continue;
+        }
+
         const T* stageTwiddleReal = stageReal.data() + span - 1;
         const T* stageTwiddleImag = stageImag.data() + span - 1;
 
@@ -146,6 +170,64 @@ template <typename T> void CRFFT<T>::stages (std::size_t firstSpan, bool inverse
                 butterflyGroup (re + start, im + start, re + start + span, im + start + span, stageTwiddleReal,
                                 stageTwiddleImag, sign, span);
     }
+}
+
+/** The full stages of span and 2 span (a multiple of the lanes) as one pass over groups of 4 span points:
+    each run of lanes of the group's four quarters goes through both stages in registers, every butterfly
+    with its twiddle as butterflyGroup computes it. */
+template <typename T> void CRFFT<T>::stagePair (std::size_t span, T sign) noexcept
+{
+    const T* wr = stageReal.data() + span - 1;
+    const T* wi = stageImag.data() + span - 1;
+    const T* wr2 = stageReal.data() + 2 * span - 1;
+    const T* wi2 = stageImag.data() + 2 * span - 1;
+
+    for (std::size_t start = 0; start < half; start += 4 * span)
+        for (std::size_t j = 0; j < span; j += quadLanes)
+        {
+            T* re = workReal.data() + start + j;
+            T* im = workImag.data() + start + j;
+            QuadLanes r0, r1, r2, r3, i0, i1, i2, i3, ar, ai, br, bi, cr, ci;
+            loadQuarters (re, span, r0, r1, r2, r3);
+            loadQuarters (im, span, i0, i1, i2, i3);
+            std::memcpy (&ar, wr + j, sizeof (QuadLanes));
+            std::memcpy (&ai, wi + j, sizeof (QuadLanes));
+            std::memcpy (&br, wr2 + j, sizeof (QuadLanes));
+            std::memcpy (&bi, wi2 + j, sizeof (QuadLanes));
+            std::memcpy (&cr, wr2 + span + j, sizeof (QuadLanes));
+            std::memcpy (&ci, wi2 + span + j, sizeof (QuadLanes));
+            ai = sign * ai;
+            bi = sign * bi;
+            ci = sign * ci;
+
+            butterfly (r0, i0, r1, i1, ar, ai);
+            butterfly (r2, i2, r3, i3, ar, ai);
+            butterfly (r0, i0, r2, i2, br, bi);
+            butterfly (r1, i1, r3, i3, cr, ci);
+
+            storeQuarters (re, span, r0, r1, r2, r3);
+            storeQuarters (im, span, i0, i1, i2, i3);
+        }
+}
+
+template <typename T>
+void CRFFT<T>::loadQuarters (const T* p, std::size_t span, QuadLanes& a, QuadLanes& b, QuadLanes& c,
+                             QuadLanes& d) noexcept
+{
+    std::memcpy (&a, p, sizeof (QuadLanes));
+    std::memcpy (&b, p + span, sizeof (QuadLanes));
+    std::memcpy (&c, p + 2 * span, sizeof (QuadLanes));
+    std::memcpy (&d, p + 3 * span, sizeof (QuadLanes));
+}
+
+template <typename T>
+void CRFFT<T>::storeQuarters (T* p, std::size_t span, const QuadLanes& a, const QuadLanes& b, const QuadLanes& c,
+                              const QuadLanes& d) noexcept
+{
+    std::memcpy (p, &a, sizeof (QuadLanes));
+    std::memcpy (p + span, &b, sizeof (QuadLanes));
+    std::memcpy (p + 2 * span, &c, sizeof (QuadLanes));
+    std::memcpy (p + 3 * span, &d, sizeof (QuadLanes));
 }
 
 template <typename T>
@@ -165,22 +247,6 @@ void CRFFT<T>::butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict
         im[j] += vi;
     }
 }
-
-namespace
-{
-    /** One butterfly as butterflyGroup computes it, on values in registers; the values may be whole vectors
-        of lanes, each lane computed as a single value is. */
-    template <typename Value, typename T>
-    inline void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, T wr, T wi) noexcept
-    {
-        const Value vr = r2 * wr - i2 * wi;
-        const Value vi = r2 * wi + i2 * wr;
-        r2 = r1 - vr;
-        i2 = i1 - vi;
-        r1 += vr;
-        i1 += vi;
-    }
-} // namespace
 
 /** The stages of span 1 and 2 as one pass over groups of four points, held in registers: the same
     butterflies with the same twiddles as two passes of butterflyGroup, without 3 N / 8 tiny groups. */
@@ -340,14 +406,45 @@ template <typename T> void CRFFT<T>::loadSparse (const T* frame, std::size_t non
     T* re = workReal.data();
     T* im = workImag.data();
 
-    for (std::size_t start = 0; start < half; start += block)
+    if (block == half)
     {
-        const auto k = bitReversal[start];
-        std::fill (re + start, re + start + block, frame[2 * k]);
-        std::fill (im + start, im + start + block, frame[2 * k + 1]);
+        std::fill (re, re + half, frame[0]);
+        std::fill (im, im + half, frame[1]);
+        return;
     }
 
-    stages (block, false, half);
+    // The stage of span B reads each block's one value: every butterfly of a pair of blocks combines the
+    // same two values, each with its own twiddle, as butterflyGroup would on the filled blocks.
+    const T* __restrict wr = stageReal.data() + block - 1;
+    const T* __restrict wi = stageImag.data() + block - 1;
+
+    for (std::size_t start = 0; start < half; start += 2 * block)
+    {
+        const auto k1 = bitReversal[start];
+        const auto k2 = bitReversal[start + block];
+        sparseGroup (re + start, im + start, re + start + block, im + start + block, wr, wi, frame[2 * k1],
+                     frame[2 * k1 + 1], frame[2 * k2], frame[2 * k2 + 1], block);
+    }
+
+    stages (2 * block, false, half);
+}
+
+template <typename T>
+void CRFFT<T>::sparseGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
+                            const T* __restrict twiddleRe, const T* __restrict twiddleIm, T r1, T i1, T r2, T i2,
+                            std::size_t span) noexcept
+{
+    for (std::size_t j = 0; j < span; ++j)
+    {
+        const T wr = twiddleRe[j];
+        const T wi = T (1) * twiddleIm[j];
+        const T vr = r2 * wr - i2 * wi;
+        const T vi = r2 * wi + i2 * wr;
+        re2[j] = r1 - vr;
+        im2[j] = i1 - vi;
+        re[j] = r1 + vr;
+        im[j] = i1 + vi;
+    }
 }
 
 template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
