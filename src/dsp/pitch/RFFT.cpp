@@ -123,7 +123,7 @@ namespace
     /** One butterfly as butterflyGroup computes it, on values in registers; the values may be whole vectors
         of lanes, each lane computed as a single value is. */
     template <typename Value, typename T>
-    inline void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, T wr, T wi) noexcept
+    inline void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, const T& wr, const T& wi) noexcept
     {
         const Value vr = r2 * wr - i2 * wi;
         const Value vi = r2 * wi + i2 * wr;

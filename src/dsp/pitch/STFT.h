@@ -175,7 +175,7 @@ private:
     /** One radix-2 butterfly of smbFft: (r1, i1) and (r2, i2) combined with the twiddle (wr, wi); the values
         and the twiddle may be whole vectors of lanes, each lane computed as a single value is. */
     template <typename Value, typename Twiddle>
-    static void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, Twiddle wr, Twiddle wi) noexcept
+    static void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, const Twiddle& wr, const Twiddle& wi) noexcept
     {
         const Value tr = r2 * wr - i2 * wi;
         const Value ti = r2 * wi + i2 * wr;
