@@ -264,6 +264,39 @@ TEST (StftPitchShiftCore, SilentBinsEnterTheLogSpectrumAsMinusTwelve)
         ASSERT_NEAR (std::log10 (e), -12.0f, 1.0e-3f);
 }
 
+TEST (StftPitchShiftCore, SilentFramesCarryTheEnvelopeOfSilenceForTheLifterInUse)
+{
+    // A silent frame's envelope is that of an all-zero spectrum under the current lifter, whether it is the
+    // first silent frame, a later one, or one after the lifter changed; and the frame stays silent.
+    auto fft = std::make_shared<stftpitchshift::RFFT>();
+    stftpitchshift::StftPitchShiftCore<float> core (fft, 1024, 128, 48000.0);
+    core.factors ({ 0.5 });
+    const auto tone = spacetest::sine (440.0, 48000.0, 1026);
+
+    for (double quefrency : { 0.001, 0.001, 0.002, 0.001 })
+    {
+        core.quefrency (quefrency);
+        Bins sound (513);
+
+        for (std::size_t k = 0; k < sound.size(); ++k)
+            sound[k] = { tone[2 * k], tone[2 * k + 1] };
+
+        core.shiftpitch (sound);
+        Bins silence (513, { -0.0f, 0.0f });
+        core.shiftpitch (silence);
+
+        stftpitchshift::StftPitchShiftCore<float> fresh (fft, 1024, 128, 48000.0);
+        fresh.quefrency (quefrency);
+        fresh.computeEnvelope (std::vector<float> (513, 0.0f));
+
+        for (std::size_t k = 0; k <= 256; ++k)
+            ASSERT_EQ (core.spectralEnvelope()[k], fresh.spectralEnvelope()[k]) << quefrency << " bin " << k;
+
+        for (const auto& bin : silence)
+            ASSERT_EQ (std::abs (bin), 0.0f) << quefrency;
+    }
+}
+
 TEST (StftPitchShiftCore, EnvelopeFollowsASmoothSpectrum)
 {
     // A smooth tilt (magnitude 10 at DC falling to 0.1 at the top) survives liftering almost unchanged.
