@@ -3,10 +3,13 @@
 #include "dsp/pitch/ButterflyColumn.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <type_traits>
 #include <utility>
@@ -562,13 +565,46 @@ private:
                         { QEL::butterflyColumn (buffer, n, length, span, j, wr1, wi1); });
     }
 
+    using Bits = std::conditional_t<sizeof (T) == sizeof (std::uint32_t), std::uint32_t, std::uint64_t>;
+
+    /** Whether the count values from values on are all +0 or, where eitherSign, all +0 or -0. */
+    static bool holdsOnlyZeros (const T* values, std::size_t count, bool eitherSign) noexcept
+    {
+        const Bits mask = eitherSign ? std::numeric_limits<Bits>::max() >> 1 : std::numeric_limits<Bits>::max();
+        Bits any = 0;
+
+        for (std::size_t i = 0; i < count; ++i)
+            any |= std::bit_cast<Bits> (values[i]) & mask;
+
+        return any == 0;
+    }
+
+    /** The overlap-add of an inverse transform that is +0 throughout. */
+    void addZeros() noexcept
+    {
+        T* __restrict sum = outputAccumulator.data();
+
+        for (std::size_t j = 0; j < n; ++j)
+            sum[j] += T (0);
+    }
+
     template <typename Callback> void processFrame (Callback& callback)
     {
         const std::size_t latency = n - hop;
 
-        forwardTransform();
+        // A window of silent input has bins of exactly 0, and bins of +0 give an inverse of +0, whose
+        // overlap-add only turns a -0 of the accumulator into +0: silence skips both transforms.
+        if (holdsOnlyZeros (inputFifo.data(), n, true))
+            std::fill (frame.begin(), frame.end(), std::complex<T> {});
+        else
+            forwardTransform();
+
         callback (frame);
-        inverseTransform();
+
+        if (holdsOnlyZeros (reinterpret_cast<const T*> (frame.data()), 2 * frame.size(), false))
+            addZeros();
+        else
+            inverseTransform();
 
         std::copy_n (outputAccumulator.begin(), hop, outputFifo.begin());
         std::copy (outputAccumulator.begin() + (std::ptrdiff_t) hop,

@@ -172,6 +172,36 @@ TEST (StftSmbFft, ForwardThenInverseScalesByNAndFindsTheBin)
         EXPECT_NEAR (buffer[i], original[i] * (float) n, 1.0e-4f) << "float " << i;
 }
 
+TEST (Stft, ASilentWindowGivesZeroBinsAndSilenceOut)
+{
+    // A tone for 2048 samples, then silence: the frames whose whole window is silent (the 24th to the 32nd)
+    // hand the callback bins of 0, not the last sounding frame's; once only they reach the output, it is 0.
+    stftpitchshift::STFT<float> stft (1024, 128);
+    auto input = spacetest::sine (440.0, 48000.0, 4096);
+    std::fill (input.begin() + 2048, input.end(), 0.0f);
+    std::vector<float> output (input.size());
+    std::vector<float> peaks;
+
+    stft (input.size(), input.data(), output.data(),
+          [&peaks] (Bins& bins)
+          {
+              float peak = 0.0f;
+
+              for (const auto& bin : bins)
+                  peak = std::max (peak, std::abs (bin));
+
+              peaks.push_back (peak);
+          });
+
+    ASSERT_EQ (peaks.size(), 32u);
+
+    for (std::size_t k = 0; k < peaks.size(); ++k)
+        EXPECT_EQ (peaks[k] > 0.0f, k < 23) << "frame " << k;
+
+    for (std::size_t i = 4096 - 128; i < 4096; ++i)
+        ASSERT_EQ (output[i], 0.0f) << "sample " << i;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Resampler
 
