@@ -4,6 +4,7 @@
 #include "dsp/pitch/RFFT.h"
 #include "dsp/pitch/Resampler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -185,6 +186,13 @@ private:
         // The lifter keeps the cepstrum up to the lifter length and zeroes the rest, so only that part is
         // transformed back, and only the real parts of the bins asked for are transformed forward.
         const std::size_t kept = std::min (quefrencySamples + 1, n);
+        // The forward transform reads the cepstrum up to a power of two past the kept part, taking it as 0
+        // there: what a longer lifter left beyond this one is cleared.
+        if (cepstrumEnd > kept)
+            std::fill (cepstrum.begin() + (std::ptrdiff_t) kept, cepstrum.begin() + (std::ptrdiff_t) cepstrumEnd,
+                       T (0));
+
+        cepstrumEnd = kept;
         fft->ifftHead (logSpectrum, cepstrum, kept);
         lifter();
         fft->fftRealHead (cepstrum, logEnvelope.data(), kept, count);
@@ -401,6 +409,7 @@ private:
     std::vector<T> magnitudes;
     std::vector<std::complex<T>> logSpectrum;
     std::vector<T> cepstrum;
+    std::size_t cepstrumEnd = 0; // the cepstrum is 0 from here on
     std::vector<T> envelope, logEnvelope;
     // The envelope of a silent frame for the lifter length silentEnvelopeLifter (none yet at the start).
     std::vector<T> silentEnvelope;

@@ -327,6 +327,27 @@ TEST (StftPitchShiftCore, SilentFramesCarryTheEnvelopeOfSilenceForTheLifterInUse
     }
 }
 
+TEST (StftPitchShiftCore, AShorterLifterForgetsWhatALongerOneKept)
+{
+    // The envelope under a lifter is the same whether or not a longer lifter ran before it.
+    auto fft = std::make_shared<stftpitchshift::RFFT>();
+    stftpitchshift::StftPitchShiftCore<float> switched (fft, 1024, 128, 48000.0), fresh (fft, 1024, 128, 48000.0);
+    std::vector<float> magnitudes (513);
+
+    for (std::size_t k = 0; k < magnitudes.size(); ++k)
+        magnitudes[k] = 1.0f + 0.5f * std::sin (0.37f * (float) k) + 0.2f * (float) (k % 7);
+
+    switched.quefrency (0.002);
+    switched.computeEnvelope (magnitudes);
+    switched.quefrency (0.001);
+    switched.computeEnvelope (magnitudes);
+    fresh.quefrency (0.001);
+    fresh.computeEnvelope (magnitudes);
+
+    for (std::size_t k = 0; k < magnitudes.size(); ++k)
+        ASSERT_EQ (switched.spectralEnvelope()[k], fresh.spectralEnvelope()[k]) << "bin " << k;
+}
+
 TEST (StftPitchShiftCore, EnvelopeFollowsASmoothSpectrum)
 {
     // A smooth tilt (magnitude 10 at DC falling to 0.1 at the top) survives liftering almost unchanged.
