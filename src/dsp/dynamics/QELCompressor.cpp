@@ -409,9 +409,22 @@ void QELCompressor::compressChunk (float* left, float* right, const float* amoun
 {
     float targets[chunkLength], reductions[chunkLength], amounts[chunkLength];
 
+    // Per-sample values that hold still over the chunk are taken as settings: one threshold, set first, does
+    // for every sample what setting it per sample does; a target equal to the target of a ramp at rest
+    // changes nothing, so the ramp hands out its target throughout.
+    if (thresholds != nullptr && allEqual (thresholds, n, thresholds[0]))
+    {
+        setThresh (thresholds[0]);
+        thresholds = nullptr;
+    }
+    if (amountTargets != nullptr && ! amountRamp.isSmoothing() &&
+        allEqual (amountTargets, n, amountRamp.getTargetValue()))
+        amountTargets = nullptr;
+    const bool steadyAmount = amountTargets == nullptr && ! amountRamp.isSmoothing();
+
     const bool lastBelow = chunkTargets (left, right, thresholds, targets, n);
     chunkReductions (targets, amountTargets, reductions, amounts, n);
-    applyGains (left, right, reductions, amounts, thresholds, n);
+    applyGains (left, right, reductions, amounts, thresholds, steadyAmount, n);
 
     if (thresholds != nullptr)
         setThresh (thresholds[n - 1]);
@@ -569,7 +582,7 @@ void QELCompressor::chunkAmounts (const float* amountTargets, float* amounts, in
 }
 
 void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
-                                const float* thresholds, int n) noexcept
+                                const float* thresholds, bool steadyAmount, int n) noexcept
 {
     // A silent sample (both channels at zero, sign kept) stays what it is under any gain from 0 to 1, which
     // is what a reduction of 0 dB or less gives: its gain is not worked out. A NaN or a boost keeps its own.
@@ -589,12 +602,24 @@ void QELCompressor::applyGains (float* left, float* right, const float* reductio
     const bool fromThreshold = makeupFromThreshold.load();
     float threshold = thresholdDb.load();
 
+    // With one threshold and one amount the make-up is the same for every sample of the chunk.
+    if (thresholds == nullptr && steadyAmount)
+    {
+        const float makeup = makeupDbFor (threshold, amounts[0], slope, scale, fromThreshold);
+        if (makeup != makeupDbSeen)
+        {
+            makeupDbSeen = makeup;
+            makeupGainSeen = dbToGain (makeup);
+        }
+        multiplyBy (left, right, makeupGainSeen, n);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         if (thresholds != nullptr)
             threshold = thresholds[i];
-        const float makeup = fromThreshold ? std::abs (threshold)
-                                           : (1.0f - slope) * std::abs (threshold) * 0.5f * amounts[i] / 100.0f * scale;
+        const float makeup = makeupDbFor (threshold, amounts[i], slope, scale, fromThreshold);
         if (makeup != makeupDbSeen)
         {
             makeupDbSeen = makeup;
@@ -603,6 +628,29 @@ void QELCompressor::applyGains (float* left, float* right, const float* reductio
         gains[i] = makeupGainSeen;
     }
     multiply (left, right, gains, n);
+}
+
+float QELCompressor::makeupDbFor (float threshold, float amountNow, float slope, float scale,
+                                  bool fromThreshold) noexcept
+{
+    return fromThreshold ? std::abs (threshold)
+                         : (1.0f - slope) * std::abs (threshold) * 0.5f * amountNow / 100.0f * scale;
+}
+
+void QELCompressor::multiplyBy (float* left, float* right, float gain, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        left[i] *= gain;
+    for (int i = 0; right != nullptr && i < n; ++i)
+        right[i] *= gain;
+}
+
+bool QELCompressor::allEqual (const float* values, int n, float value) noexcept
+{
+    int differing = 0;
+    for (int i = 0; i < n; ++i)
+        differing += values[i] != value ? 1 : 0;
+    return differing == 0;
 }
 
 void QELCompressor::multiply (float* left, float* right, const float* gains, int n) noexcept

@@ -162,11 +162,18 @@ private:
     void chunkEnvelopes (const float* targets, float* envelopes, int n) noexcept;
     /** Steps the amount ramp (each sample's target first, when given) and writes each sample's amount. */
     void chunkAmounts (const float* amountTargets, float* amounts, int n) noexcept;
-    /** Applies each sample's reduction and, when on, the make-up gain to the channels (right may be null). */
+    /** Applies each sample's reduction and, when on, the make-up gain to the channels (right may be null);
+        steadyAmount says every sample has the same amount. */
     void applyGains (float* left, float* right, const float* reductions, const float* amounts, const float* thresholds,
-                     int n) noexcept;
+                     bool steadyAmount, int n) noexcept;
+    /** The make-up in dB for a threshold and an amount, as makeUp works it out. */
+    static float makeupDbFor (float threshold, float amountNow, float slope, float scale, bool fromThreshold) noexcept;
     /** Multiplies each sample of the channels (right may be null) by its gain. */
     static void multiply (float* left, float* right, const float* gains, int n) noexcept;
+    /** Multiplies every sample of the channels (right may be null) by one gain. */
+    static void multiplyBy (float* left, float* right, float gain, int n) noexcept;
+    /** True when all n values equal value. */
+    static bool allEqual (const float* values, int n, float value) noexcept;
 
     float quietThreshold = std::numeric_limits<float>::quiet_NaN();
     float quietKnee = std::numeric_limits<float>::quiet_NaN();
