@@ -528,6 +528,14 @@ void QELCompressor::chunkEnvelopes (const float* targets, float* envelopes, int 
     int hold = holdCounter;
     bool slow = useSlowRelease;
 
+    // With no hold running or to come and no slow release, every step is an attack or a release.
+    if (attackOn && releaseOn && ! slowOn && hold == 0 && holdSamples == 0)
+    {
+        envelope = attackReleaseSteps (targets, envelopes, n, attackCoef, releaseCoef, slow);
+        useSlowRelease = slow;
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         // The envelope step, as stepEnvelope takes it.
@@ -557,6 +565,24 @@ void QELCompressor::chunkEnvelopes (const float* targets, float* envelopes, int 
     envelope = e;
     holdCounter = hold;
     useSlowRelease = slow;
+}
+
+float QELCompressor::attackReleaseSteps (const float* targets, float* envelopes, int n, float attackCoef,
+                                         float releaseCoef, bool& slow) noexcept
+{
+    float e = envelope;
+    int releases = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = targets[i];
+        const bool attacking = x > e;
+        e = x + (e - x) * (attacking ? attackCoef : releaseCoef);
+        releases += attacking ? 0 : 1;
+        envelopes[i] = e;
+    }
+    // A release step leaves the slow release off.
+    slow = slow && releases == 0;
+    return e;
 }
 
 void QELCompressor::chunkAmounts (const float* amountTargets, float* amounts, int n) noexcept

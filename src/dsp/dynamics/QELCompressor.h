@@ -160,6 +160,10 @@ private:
     void chunkLevels (const float* left, const float* right, float* levels, int n) noexcept;
     /** Steps the envelope through the targets and writes its value after each step. */
     void chunkEnvelopes (const float* targets, float* envelopes, int n) noexcept;
+    /** chunkEnvelopes with both stages on and no hold nor slow release: each step an attack (target above)
+        or a release; clears slow after any release and returns the envelope after the last step. */
+    float attackReleaseSteps (const float* targets, float* envelopes, int n, float attackCoef, float releaseCoef,
+                              bool& slow) noexcept;
     /** Steps the amount ramp (each sample's target first, when given) and writes each sample's amount. */
     void chunkAmounts (const float* amountTargets, float* amounts, int n) noexcept;
     /** Applies each sample's reduction and, when on, the make-up gain to the channels (right may be null);
