@@ -496,16 +496,25 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
     const float floorDb = rangeDb.load();
     const bool lagging = limitAttackLag;
 
-    // Each sample on its own, with no state: the loops without the attack lag run a vector at a time.
-    if (lagging)
-        for (int i = 0; i < n; ++i)
-            reductions[i] = reductionFromEnvelope (targets[i], envelopes[i], true, offset, kneeWidth, slope);
-    else if (kneeWidth == 0.0f)
-        for (int i = 0; i < n; ++i)
-            reductions[i] = -(1.0f - slope) * (envelopes[i] - offset);
-    else
-        for (int i = 0; i < n; ++i)
-            reductions[i] = -(envelopes[i] - offset);
+    // Each sample on its own, with no state: without the attack lag, one loop a vector at a time takes each
+    // sample through the slope, the floor and the amount.
+    if (! lagging)
+    {
+        const bool hardKnee = kneeWidth == 0.0f;
+        const bool floored = floorDb != noRangeFloor;
+        if (hardKnee && floored)
+            scaleReductions<true, true> (envelopes, amounts, reductions, slope, floorDb, n);
+        else if (hardKnee)
+            scaleReductions<true, false> (envelopes, amounts, reductions, slope, floorDb, n);
+        else if (floored)
+            scaleReductions<false, true> (envelopes, amounts, reductions, slope, floorDb, n);
+        else
+            scaleReductions<false, false> (envelopes, amounts, reductions, slope, floorDb, n);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        reductions[i] = reductionFromEnvelope (targets[i], envelopes[i], true, offset, kneeWidth, slope);
 
     if (floorDb != noRangeFloor)
         for (int i = 0; i < n; ++i)
@@ -513,6 +522,19 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
 
     for (int i = 0; i < n; ++i)
         reductions[i] = reductions[i] * amounts[i] / 100.0f;
+}
+
+template <bool hardKnee, bool floored>
+void QELCompressor::scaleReductions (const float* envelopes, const float* amounts, float* reductions, float slope,
+                                     float floorDb, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float reduction = hardKnee ? -(1.0f - slope) * (envelopes[i] - offset) : -(envelopes[i] - offset);
+        if (floored)
+            reduction = std::max (reduction, floorDb);
+        reductions[i] = reduction * amounts[i] / 100.0f;
+    }
 }
 
 void QELCompressor::chunkEnvelopes (const float* targets, float* envelopes, int n) noexcept

@@ -156,6 +156,11 @@ private:
     /** Steps the envelope through the targets and writes each sample's reduction in dB and amount. */
     void chunkReductions (const float* targets, const float* amountTargets, float* reductions, float* amounts,
                           int n) noexcept;
+    /** Each sample's reduction in dB from its envelope without the attack lag: the slope of a hard knee, the
+        range floor when set, then the amount. */
+    template <bool hardKnee, bool floored>
+    static void scaleReductions (const float* envelopes, const float* amounts, float* reductions, float slope,
+                                 float floorDb, int n) noexcept;
     /** Each sample's key level (plus offset): the linked magnitude of its pair, through the key filters in use. */
     void chunkLevels (const float* left, const float* right, float* levels, int n) noexcept;
     /** Steps the envelope through the targets and writes its value after each step. */
