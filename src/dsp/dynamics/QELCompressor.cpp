@@ -640,17 +640,20 @@ void QELCompressor::applyGains (float* left, float* right, const float* reductio
         const bool silent = left[i] == 0.0f && (right == nullptr || right[i] == 0.0f);
         gains[i] = silent && reductions[i] <= 0.0f ? 1.0f : dbToGain (reductions[i]);
     }
-    multiply (left, right, gains, n);
 
     if (! autoMakeup.load())
+    {
+        multiply (left, right, gains, n);
         return;
+    }
 
     const float slope = ratio.load();
     const float scale = makeupScale.load();
     const bool fromThreshold = makeupFromThreshold.load();
     float threshold = thresholdDb.load();
 
-    // With one threshold and one amount the make-up is the same for every sample of the chunk.
+    // With one threshold and one amount the make-up is the same for every sample of the chunk: each sample
+    // takes its gain and then the make-up in one pass.
     if (thresholds == nullptr && steadyAmount)
     {
         const float makeup = makeupDbFor (threshold, amounts[0], slope, scale, fromThreshold);
@@ -659,10 +662,11 @@ void QELCompressor::applyGains (float* left, float* right, const float* reductio
             makeupDbSeen = makeup;
             makeupGainSeen = dbToGain (makeup);
         }
-        multiplyBy (left, right, makeupGainSeen, n);
+        multiplyThenScale (left, right, gains, makeupGainSeen, n);
         return;
     }
 
+    multiply (left, right, gains, n);
     for (int i = 0; i < n; ++i)
     {
         if (thresholds != nullptr)
@@ -685,12 +689,12 @@ float QELCompressor::makeupDbFor (float threshold, float amountNow, float slope,
                          : (1.0f - slope) * std::abs (threshold) * 0.5f * amountNow / 100.0f * scale;
 }
 
-void QELCompressor::multiplyBy (float* left, float* right, float gain, int n) noexcept
+void QELCompressor::multiplyThenScale (float* left, float* right, const float* gains, float gain, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        left[i] *= gain;
+        left[i] = left[i] * gains[i] * gain;
     for (int i = 0; right != nullptr && i < n; ++i)
-        right[i] *= gain;
+        right[i] = right[i] * gains[i] * gain;
 }
 
 bool QELCompressor::allEqual (const float* values, int n, float value) noexcept

@@ -179,8 +179,8 @@ private:
     static float makeupDbFor (float threshold, float amountNow, float slope, float scale, bool fromThreshold) noexcept;
     /** Multiplies each sample of the channels (right may be null) by its gain. */
     static void multiply (float* left, float* right, const float* gains, int n) noexcept;
-    /** Multiplies every sample of the channels (right may be null) by one gain. */
-    static void multiplyBy (float* left, float* right, float gain, int n) noexcept;
+    /** Multiplies each sample of the channels (right may be null) by its gain, then by one more gain. */
+    static void multiplyThenScale (float* left, float* right, const float* gains, float gain, int n) noexcept;
     /** True when all n values equal value. */
     static bool allEqual (const float* values, int n, float value) noexcept;
 
