@@ -315,8 +315,8 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
         input = level;
         const __m128d holding = _mm_and_pd (_mm_cmpgt_pd (hold, zero), _mm_cmpgt_pd (state, level));
         hold = _mm_sub_pd (hold, _mm_and_pd (holding, one));
-        const __m128d gated = _mm_andnot_pd (holding, _mm_cmpgt_pd (gateLevel, level));
-        level = select (holding, state, _mm_andnot_pd (gated, level));
+        // Where the hold runs the state replaces the level, so the gate needs no exception for it.
+        level = select (holding, state, _mm_andnot_pd (_mm_cmpgt_pd (gateLevel, level), level));
         const __m128d attacking = _mm_cmplt_pd (state, level);
         const __m128d coefficient = select (attacking, attackCoef, releaseCoef);
         hold = select (attacking, holdSamples, hold);
