@@ -11,6 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace QEL
 {
 /** Linear interpolation between neighbouring samples (the read type of PitchShifter). */
@@ -297,6 +301,35 @@ private:
         return (int) steps;
     }
 
+    /** The samples at the four indices at (near) and the ones just after them (far). */
+    [[gnu::always_inline]] static inline void neighbours (const float* b, LaneIndices at, Lanes& near,
+                                                          Lanes& far) noexcept
+    {
+        alignas (16) int index[lanes];
+        std::memcpy (index, &at, sizeof (index));
+#if defined(__SSE2__)
+        // Each pair of neighbours is one 8-byte load; two interleaving shuffles sort them into lanes.
+        const __m128 p0 = pairAt (b + index[0]), p1 = pairAt (b + index[1]);
+        const __m128 p2 = pairAt (b + index[2]), p3 = pairAt (b + index[3]);
+        const __m128 low = _mm_movelh_ps (p0, p1), high = _mm_movelh_ps (p2, p3);
+        near = (Lanes) _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+        far = (Lanes) _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+#else
+        near = Lanes { b[index[0]], b[index[1]], b[index[2]], b[index[3]] };
+        far = Lanes { b[index[0] + 1], b[index[1] + 1], b[index[2] + 1], b[index[3] + 1] };
+#endif
+    }
+
+#if defined(__SSE2__)
+    /** The two samples from p on in the low half of a register. */
+    [[gnu::always_inline]] static inline __m128 pairAt (const float* p) noexcept
+    {
+        double pair;
+        std::memcpy (&pair, p, sizeof (pair));
+        return _mm_castpd_ps (_mm_set_sd (pair));
+    }
+#endif
+
     /** shiftSteady for a multiple of four samples over which the first tap moves by exactStep per sample
         exactly, so each lane's tap is known without the additions before it. Every lane gives the bits
         one sample alone gives: the same operations in the same order. All four lanes read before their
@@ -322,13 +355,8 @@ private:
             const Lanes f1 = r - __builtin_convertvector(i1, Lanes);
             const Lanes f2 = r2 - __builtin_convertvector(i2, Lanes);
             Lanes a0, a1, c0, c1;
-            for (int k = 0; k < lanes; ++k)
-            {
-                a0[k] = b[i1[k]];
-                a1[k] = b[i1[k] + 1];
-                c0[k] = b[i2[k]];
-                c1[k] = b[i2[k] + 1];
-            }
+            neighbours (b, i1, a0, a1);
+            neighbours (b, i2, c0, c1);
 
             const Lanes ya = a0 + (a1 - a0) * f1;
             const Lanes yb = c0 + (c1 - c0) * f2;
@@ -375,7 +403,10 @@ private:
         taps.g = g;
     }
 
-    SampleType secondTap (SampleType r) const noexcept { return geometry().secondTap (r); }
+    SampleType secondTap (SampleType r) const noexcept
+    {
+        return geometry().secondTap (r);
+    }
 
     /** The crossfade for write position w and first tap r, given the last crossfade g. */
     SampleType crossfadeAt (int w, SampleType r, SampleType g) const noexcept
