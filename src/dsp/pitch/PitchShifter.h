@@ -81,13 +81,21 @@ public:
         for (int t = 0; t < numSamples;)
         {
             const int steady = steadyRun (taps, numSamples - t);
-            const int run = steady > 0 ? steady : std::min (numSamples - t, steppingRun);
-
             if (steady > 0)
-                shiftSteady (b, shape, ratio, taps, in + t, out + t, run);
-            else
-                shiftStepping (b, shape, ratio, taps, in + t, out + t, run);
+            {
+                shiftSteady (b, shape, ratio, taps, in + t, out + t, steady);
+                t += steady;
+                continue;
+            }
 
+            if (const int fading = shiftFading (b, shape, ratio, taps, in + t, out + t, numSamples - t); fading > 0)
+            {
+                t += fading;
+                continue;
+            }
+
+            const int run = std::min (numSamples - t, steppingRun);
+            shiftStepping (b, shape, ratio, taps, in + t, out + t, run);
             t += run;
         }
 
@@ -284,6 +292,14 @@ private:
     /** Samples computed side by side in shiftSteadyLanes. */
     static constexpr int lanes = 4;
 
+    /** Which tap, if any, sets the crossfade at every sample of a run of lanes. */
+    enum class Fade
+    {
+        none,
+        first,
+        second
+    };
+
     /** The steps from first tap r on, at most numSamples, over which each addition of ratio lands exactly
         exactStep further on (the sums stay inside r's binade); -1 when that never holds from r (r not a
         positive normal float, or the additions round on ties). */
@@ -335,6 +351,7 @@ private:
         one sample alone gives: the same operations in the same order. All four lanes read before their
         samples are written; a steady run keeps both taps at least three samples ahead of the write index
         or beyond the crossfade behind it, so none of them reads a slot another lane writes. */
+    template <Fade fade = Fade::none>
     static void shiftSteadyLanes (float* b, const Geometry& shape, double exactStep, Taps& taps, const float* in,
                                   float* out, int numSamples) noexcept
     {
@@ -343,9 +360,11 @@ private:
         // Every tap position in the run is a float, so adding four steps at a time is exact too.
         const auto stride = (float) (4.0 * exactStep);
         const float half = shape.halfLength;
-        const float g = taps.g, h = 1.0f - g;
+        const auto fadeLength = (float) shape.crossfadeLength;
+        Lanes g = Lanes {} + taps.g, h = 1.0f - g;
         float* const mirror = b + shape.length;
         int w = taps.w;
+        LaneIndices writes { w, w + 1, w + 2, w + 3 };
 
         for (int t = 0; t < numSamples; t += lanes)
         {
@@ -360,6 +379,18 @@ private:
 
             const Lanes ya = a0 + (a1 - a0) * f1;
             const Lanes yb = c0 + (c1 - c0) * f2;
+
+            if constexpr (fade != Fade::none)
+            {
+                const Lanes wf = __builtin_convertvector(writes, Lanes);
+                if constexpr (fade == Fade::first)
+                    g = (wf - r) / fadeLength;
+                else
+                    g = 1.0f - (wf - r2) / fadeLength;
+                h = 1.0f - g;
+                writes += lanes;
+            }
+
             const Lanes y = g * ya + h * yb;
 
             Lanes x;
@@ -374,6 +405,65 @@ private:
 
         taps.w = w;
         taps.r = (float) (r0 + (double) numSamples * exactStep);
+        if constexpr (fade != Fade::none)
+            taps.g = g[lanes - 1];
+    }
+
+    /** Runs the longest stretch (a multiple of four samples, of at most numSamples) in which one tap sets the
+        crossfade at every sample, as it passes behind the write index, and nothing else happens: no index
+        wraps, the other tap is far off, and the first tap moves by an exact step. Returns the samples run,
+        0 when no such stretch begins here. */
+    static int shiftFading (SampleType* b, const Geometry& shape, SampleType step, Taps& taps, const SampleType* in,
+                            SampleType* out, int numSamples) noexcept
+    {
+        if constexpr (! std::is_same_v<SampleType, float>)
+        {
+            juce::ignoreUnused (b, shape, step, taps, in, out, numSamples);
+            return 0;
+        }
+        else
+        {
+            if (shape.crossfadeLength < 2 * lanes || (SampleType) (shape.crossfadeLength + 2) >= shape.halfLength)
+                return 0;
+
+            double exactStep = 0.0;
+            int run = std::min (exactSteps (taps.r, step, numSamples, exactStep), shape.length - 1 - taps.w);
+            const auto r0 = (double) taps.r;
+            const auto last = [&] (int n) { return r0 + (double) (n - 1) * exactStep; };
+            while (run > 0 && r0 + (double) run * exactStep >= (double) (shape.length - 1))
+                --run;
+            run -= run % lanes;
+            if (run < lanes)
+                return 0;
+
+            // The distance from a tap back to the write index moves linearly, so its ends bound it. It stays
+            // at least lanes + 1 samples so the lanes may read before they write.
+            const auto half = (double) shape.halfLength, fadeEnd = (double) shape.crossfadeLength - 1.0;
+            const double margin = (double) lanes + 1.0;
+            const auto w0 = (double) taps.w;
+            const auto within = [&] (double first, double lastDistance, double slack) {
+                return std::min (first, lastDistance) >= margin + slack &&
+                       std::max (first, lastDistance) <= fadeEnd - slack;
+            };
+            const auto secondTapOf = [&] (double r) { return half > r ? r + half : r - half; };
+
+            for (; run >= lanes; run = (run / 2) - (run / 2) % lanes)
+            {
+                const double rLast = last (run), wLast = w0 + (double) (run - 1);
+                if (within (w0 - r0, wLast - rLast, 0.0))
+                {
+                    shiftSteadyLanes<Fade::first> (b, shape, exactStep, taps, in, out, run);
+                    return run;
+                }
+                // The second tap is rounded to float: a sliver of slack covers that.
+                if ((half > r0) == (half > rLast) && within (w0 - secondTapOf (r0), wLast - secondTapOf (rLast), 0.01))
+                {
+                    shiftSteadyLanes<Fade::second> (b, shape, exactStep, taps, in, out, run);
+                    return run;
+                }
+            }
+            return 0;
+        }
     }
 
     /** numSamples steps with every test: the crossfade set where the taps pass the write index, the
