@@ -1,5 +1,7 @@
 #include "chain/VintageTapeProcessor.h"
 
+#include "dsp/base/VectorAtan.h"
+
 namespace tessaro::dsp
 {
 VintageTapeProcessor::VintageTapeProcessor() = default;
@@ -11,11 +13,8 @@ void VintageTapeProcessor::processImpl (float* sample, int)
 
 void VintageTapeProcessor::processImpl (float* const* channels, int numSamples, int, int numOutputChannels)
 {
+    // The same bits as shape (), four samples at a time.
     for (int channel = 0; channel < numOutputChannels; ++channel)
-    {
-        float* samples = channels[channel];
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = shape (samples[i]);
-    }
+        QEL::atanBlock (channels[channel], channels[channel], numSamples);
 }
 } // namespace tessaro::dsp

@@ -14,7 +14,7 @@ public:
 
     /** Shapes one sample in place. */
     void processImpl (float* sample, int channel) override;
-    /** Shapes every sample of the block in place, one plain loop per channel. */
+    /** Shapes every sample of the block in place, a vector of four at a time. */
     void processImpl (float* const* channels, int numSamples, int numInputChannels, int numOutputChannels) override;
     using juce::QELProcessorBase::processImpl;
 

@@ -1,6 +1,7 @@
 #include "dsp/delay/QELSuperDelayProcessor.h"
 
 #include "dsp/base/TimeUtils.h"
+#include "dsp/base/VectorAtan.h"
 
 #include <cmath>
 #include <cstdint>
@@ -326,10 +327,27 @@ namespace
         return count;
     }
 
-    /** atan (x * drive) / drive, the clip of one side. */
-    inline float clipSide (float x, float drive) noexcept
+    /** atan (x * drive) / drive on both sides of an echo at once, the clip; the unused lanes stay zero. */
+    inline Lanes clipLanes (Lanes w, float drive) noexcept
     {
-        return std::atan (x * drive) / drive;
+        const __m128 d = _mm_set1_ps (drive);
+        const __m128 clipped = _mm_div_ps (QEL::atan4 (_mm_mul_ps ((__m128) w, d)), d);
+        return (Lanes) _mm_movelh_ps (clipped, _mm_setzero_ps());
+    }
+
+    /** clipLanes on count (at most MaxCount) echoes in place, the arc tangents of all their sides as one
+        block. */
+    template <int MaxCount> inline void clipEchoes (Lanes* echoes, int count, float drive) noexcept
+    {
+        float sides[2 * MaxCount] = {};
+        for (int k = 0; k < count; ++k)
+        {
+            sides[2 * k] = echoes[k][0] * drive;
+            sides[2 * k + 1] = echoes[k][1] * drive;
+        }
+        QEL::atanBlock (sides, sides, 2 * count);
+        for (int k = 0; k < count; ++k)
+            echoes[k] = Lanes { sides[2 * k] / drive, sides[2 * k + 1] / drive, 0.0f, 0.0f };
     }
 } // namespace
 
@@ -646,12 +664,10 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         return loop.lofiGain ? w * QELLoFiProcessor::modeOneGain : w;
     };
 
-    // The clip; equal sides (a mono echo) clip alike, so one call serves both.
+    // The clip, both sides in one vector.
     const auto clip = [&](Lanes w) __attribute__ ((always_inline))
     {
-        const float wl = clipSide (w[0], block.clipDrive);
-        const bool same = __builtin_bit_cast(uint32_t, w[0]) == __builtin_bit_cast(uint32_t, w[1]);
-        return Lanes { wl, same ? wl : clipSide (w[1], block.clipDrive), 0.0f, 0.0f };
+        return clipLanes (w, block.clipDrive);
     };
 
     // The rest of sample i with its echo w: the level follower, the modulation phases, the write and the
@@ -760,8 +776,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
             }
 
             if (block.runClip)
-                for (int k = 0; k < count; ++k)
-                    echoes[k] = clip (echoes[k]);
+                clipEchoes<maxChunkSamples> (echoes, count, block.clipDrive);
 
             for (int k = 0; k < count; ++k)
             {

@@ -1,6 +1,7 @@
 #include "dsp/dynamics/QELCompressor.h"
 
 #include "dsp/base/DspConstants.h"
+#include "dsp/base/VectorLog10.h"
 
 #include <algorithm>
 #include <cmath>
@@ -428,6 +429,11 @@ bool QELCompressor::chunkTargets (const float* left, const float* right, const f
     float levels[chunkLength];
     chunkLevels (left, right, levels, n);
 
+    // levelToDb of each level, with the logarithms taken a vector at a time (the very bits of std::log10).
+    float logs[chunkLength];
+    QEL::log10Block (levels, logs, n);
+    const auto levelDb = [&] (int i) { return levels[i] > 0.0f ? std::max (20.0f * logs[i], -100.0f) : -100.0f; };
+
     // With one threshold for the chunk, the level known to be below the knee is looked up once.
     float quiet = thresholds == nullptr ? quietLevelFor (threshold, kneeWidth) : 0.0f;
     bool below = false;
@@ -448,7 +454,7 @@ bool QELCompressor::chunkTargets (const float* left, const float* right, const f
         }
         else
         {
-            targets[i] = kneeTarget (levelToDb (levels[i]) - threshold, kneeWidth, slope, below) + offset;
+            targets[i] = kneeTarget (levelDb (i) - threshold, kneeWidth, slope, below) + offset;
         }
     }
     return below;

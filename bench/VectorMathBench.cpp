@@ -1,0 +1,78 @@
+#include "dsp/base/VectorAtan.h"
+#include "dsp/base/VectorLog10.h"
+
+#include "BenchSignals.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+// The vector replicas of atanf and log10f against the C library, over a 512-sample block of speech-range
+// values: a shaper's input (within +-4) and a detector's levels (magnitudes from 1e-4 to 1).
+namespace
+{
+constexpr int blockSize = 512;
+
+std::vector<float> shaperInput()
+{
+    const auto source = bench_signals::noise (1, blockSize, 4.0f, 7);
+    return { source.getReadPointer (0), source.getReadPointer (0) + blockSize };
+}
+
+std::vector<float> detectorLevels()
+{
+    const auto source = bench_signals::noise (1, blockSize, 1.0f, 11);
+    std::vector<float> levels ((size_t) blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        levels[(size_t) i] = std::max (std::abs (source.getSample (0, i)), 1.0e-4f);
+    return levels;
+}
+
+template <typename Block> void run (benchmark::State& state, const std::vector<float>& input, Block block)
+{
+    std::vector<float> output ((size_t) blockSize);
+    for (auto _ : state)
+    {
+        block (input.data(), output.data(), blockSize);
+        benchmark::DoNotOptimize (output.data());
+        benchmark::ClobberMemory();
+    }
+    bench_signals::reportPerSample (state, blockSize);
+}
+
+void atanLibrary (benchmark::State& state)
+{
+    run (state, shaperInput(),
+         [] (const float* in, float* out, int n)
+         {
+             for (int i = 0; i < n; ++i)
+                 out[i] = std::atan (in[i]);
+         });
+}
+
+void atanReplica (benchmark::State& state)
+{
+    run (state, shaperInput(), QEL::atanBlock);
+}
+
+void log10Library (benchmark::State& state)
+{
+    run (state, detectorLevels(),
+         [] (const float* in, float* out, int n)
+         {
+             for (int i = 0; i < n; ++i)
+                 out[i] = std::log10 (in[i]);
+         });
+}
+
+void log10Replica (benchmark::State& state)
+{
+    run (state, detectorLevels(), QEL::log10Block);
+}
+} // namespace
+
+BENCHMARK (atanLibrary)->Name ("VectorMath/Atan/Library/512");
+BENCHMARK (atanReplica)->Name ("VectorMath/Atan/Replica/512");
+BENCHMARK (log10Library)->Name ("VectorMath/Log10/Library/512");
+BENCHMARK (log10Replica)->Name ("VectorMath/Log10/Replica/512");
