@@ -321,7 +321,8 @@ private:
     [[gnu::always_inline]] static inline void neighbours (const float* b, LaneIndices at, Lanes& near,
                                                           Lanes& far) noexcept
     {
-        alignas (16) int index[lanes];
+        // The indices are never negative: read as unsigned they need no sign extension to address memory.
+        alignas (16) unsigned index[lanes];
         std::memcpy (index, &at, sizeof (index));
 #if defined(__SSE2__)
         // Each pair of neighbours is one 8-byte load; two interleaving shuffles sort them into lanes.
