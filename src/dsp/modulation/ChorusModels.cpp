@@ -122,12 +122,64 @@ namespace
         void fill (float phi, float phaseStep, float offset, int w, int length, float baseDelay, float depth,
                    double sampleRate, int count) noexcept
         {
+            // The sine calls of the run first, then the positions from them in a pass without calls.
+            float sweep[juce::QELChorusModel1::sumRun];
+            for (int j = 0; j < count; ++j)
+            {
+                sweep[j] = voiceSweep (phi, offset);
+                phi += phaseStep;
+
+                if (phi >= 1.0f)
+                    phi -= 1.0f;
+            }
+
+            if (! fillWithinHistory (sweep, w, length, baseDelay, depth, sampleRate, count))
+                fillAnywhere (sweep, w, length, baseDelay, depth, sampleRate, count);
+        }
+
+        /** The positions from the sweeps of a run whose read positions, one history length ahead, all lie
+            below two history lengths (false, with nothing kept, otherwise): then one subtraction wraps each. */
+        bool fillWithinHistory (const float* sweep, int w, int length, float baseDelay, float depth, double sampleRate,
+                                int count) noexcept
+        {
+            if (length <= count)
+                return false;
+
+            const double historyLength = (double) length;
+            int closest = length;
+            bool within = true;
+            for (int j = 0; j < count; ++j)
+            {
+                const int written = w + j < length ? w + j : w + j - length;
+                const double d = (double) (baseDelay + depth * sweep[j]) * sampleRate;
+                const double x = (double) written - d + historyLength;
+                const bool inside = (x >= 0.0) & (x < 2.0 * historyLength);
+                within &= inside;
+                const double wrapped = x - historyLength;
+                const double kept = x >= historyLength ? wrapped : x;
+                const double p = inside ? kept : 0.0;
+
+                const int i0 = (int) p;
+                first[j] = i0;
+                second[j] = i0 + 1 == length ? 0 : i0 + 1;
+                weight[j] = (float) (p - (double) i0);
+
+                const int behind = written - i0;
+                closest = std::min (closest, behind < 0 ? behind + length : behind);
+            }
+            nearest = closest;
+            return within;
+        }
+
+        /** The positions from the sweeps of any run. */
+        void fillAnywhere (const float* sweep, int w, int length, float baseDelay, float depth, double sampleRate,
+                           int count) noexcept
+        {
             const double historyLength = (double) length;
             int closest = length;
             for (int j = 0; j < count; ++j)
             {
-                const float s = voiceSweep (phi, offset);
-                const double d = (double) (baseDelay + depth * s) * sampleRate;
+                const double d = (double) (baseDelay + depth * sweep[j]) * sampleRate;
                 double p = wrapPosition ((double) w - d + historyLength, historyLength);
 
                 if (p < 0.0)
@@ -145,11 +197,6 @@ namespace
 
                 if (++w >= length)
                     w = 0;
-
-                phi += phaseStep;
-
-                if (phi >= 1.0f)
-                    phi -= 1.0f;
             }
             nearest = closest;
         }

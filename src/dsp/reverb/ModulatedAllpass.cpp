@@ -68,9 +68,10 @@ void ModulatedAllpass::Restart() noexcept
     update (startDelay, 0.0f);
 }
 
-void ModulatedAllpass::update (int delaySamples, float depth) noexcept
+ModulatedAllpass::SegmentTaps ModulatedAllpass::tapsAt (double phase, int delaySamples, float depth,
+                                                        int longestRead) noexcept
 {
-    const double s = FastSin::Get (modPhase);
+    const double s = FastSin::Get (phase);
     double m = depth;
     if (m >= delaySamples)
         m = delaySamples - 1;
@@ -80,11 +81,13 @@ void ModulatedAllpass::update (int delaySamples, float depth) noexcept
         d = 1.0;
 
     // A delay beyond the store would read outside it: hold it inside instead.
-    delayA = std::min ((int) d, bufferLength - 2);
-    delayB = delayA + 1;
     const double f = d - (int) d;
-    gainA = 1.0 - f;
-    gainB = f;
+    return { std::min ((int) d, longestRead), 1.0 - f, f };
+}
+
+void ModulatedAllpass::update (int delaySamples, float depth) noexcept
+{
+    useTaps (tapsAt (modPhase, delaySamples, depth, bufferLength - 2));
     samplesProcessed = 0;
 }
 
@@ -111,62 +114,126 @@ template <bool interpolate> void ModulatedAllpass::processSegments (const double
     // A block that starts at an update (due, or just made, as in a new stage) runs in whole segments. (A store
     // shorter than two segments and one sample always takes the general path.)
     const bool startsAtUpdate = samplesProcessed >= updateInterval || samplesProcessed == 0;
-    if (startsAtUpdate && n % updateInterval == 0 && index + n <= bufferLength && bufferLength > 2 * updateInterval)
+    if (startsAtUpdate && n % updateInterval == 0 && bufferLength > 2 * updateInterval)
     {
-        runAligned<interpolate> (input, out, n, g);
+        if (index + n <= bufferLength)
+        {
+            runAligned<interpolate> (input, out, n, g);
+            return;
+        }
+
+        // The whole segments before the write wraps, the one it wraps in, then the rest.
+        for (int i = 0; i < n;)
+        {
+            const int whole = std::min (n - i, (bufferLength - index) / updateInterval * updateInterval);
+            if (whole > 0)
+            {
+                runAligned<interpolate> (input + i, out + i, whole, g);
+                i += whole;
+            }
+            else
+            {
+                runNextSegment<interpolate> (input + i, out + i, n - i, g);
+                i += updateInterval;
+            }
+        }
         return;
     }
 
     for (int i = 0; i < n;)
-    {
-        if (samplesProcessed >= updateInterval)
-            advanceModulation();
+        i += runNextSegment<interpolate> (input + i, out + i, n - i, g);
+}
 
-        const int count = std::min (n - i, updateInterval - samplesProcessed);
-        if (! runSegment<interpolate> (input + i, out + i, count, g))
-            runSegmentWrapping (input + i, out + i, count, g, interpolate);
+template <bool interpolate>
+int ModulatedAllpass::runNextSegment (const double* input, double* out, int n, double g) noexcept
+{
+    if (samplesProcessed >= updateInterval)
+        advanceModulation();
 
-        i += count;
-        samplesProcessed += count;
-    }
+    const int count = std::min (n, updateInterval - samplesProcessed);
+    if (! runSegment<interpolate> (input, out, count, g))
+        runSegmentWrapping (input, out, count, g, interpolate);
+
+    samplesProcessed += count;
+    return count;
 }
 
 template <bool interpolate>
 void ModulatedAllpass::runAligned (const double* input, double* out, int n, double g) noexcept
 {
-    // Every segment starts with an update and no write wraps inside the block, so a segment runs as one pass
-    // unless its delay is shorter than the segment or its reads wrap inside it.
-    double* store = delayBuffer.data();
-    for (int i = 0; i < n; i += updateInterval)
+    // Every segment starts with an update and no write wraps inside the block. The updates of a run of segments
+    // are worked out first and the segments run after: a segment's loads then wait on no modulation arithmetic,
+    // and the loads of neighbouring segments overlap.
+    const bool updateMade = samplesProcessed == 0;
+    const int segments = n / updateInterval;
+    SegmentTaps plan[plannedSegments];
+    for (int first = 0; first < segments; first += plannedSegments)
     {
-        // An update just made (samplesProcessed 0) already holds for the first segment.
-        if (i > 0 || samplesProcessed != 0)
-            advanceModulation();
-        int readA = index - delayA;
+        const int count = std::min (plannedSegments, segments - first);
+        planSegments (plan, count, first == 0 && updateMade);
+        runPlanned<interpolate> (plan, input + first * updateInterval, out + first * updateInterval, count, g);
+    }
+    samplesProcessed = updateInterval;
+
+    if (index >= bufferLength)
+        index = 0;
+}
+
+void ModulatedAllpass::planSegments (SegmentTaps* plan, int count, bool firstUpdateMade) noexcept
+{
+    // An update just made already holds for the first segment. The phase and the taps stay in locals until
+    // the last update.
+    int s = 0;
+    if (firstUpdateMade)
+        plan[s++] = { delayA, gainA, gainB };
+
+    double phase = modPhase;
+    const int longestRead = bufferLength - 2;
+    for (; s < count; ++s)
+    {
+        advancePhase (phase, 8.0 * modRate.load (std::memory_order_relaxed));
+        const float depth = stepDepth (modAmount, modAmountTarget.load (std::memory_order_relaxed), lastTarget);
+        plan[s] = tapsAt (phase, sampleDelay.load (std::memory_order_relaxed), depth, longestRead);
+    }
+    modPhase = phase;
+    useTaps (plan[count - 1]);
+    samplesProcessed = 0;
+}
+
+template <bool interpolate>
+void ModulatedAllpass::runPlanned (const SegmentTaps* plan, const double* input, double* out, int count,
+                                   double g) noexcept
+{
+    // A segment runs as one pass unless its delay is shorter than the segment or its reads wrap inside it.
+    double* store = delayBuffer.data();
+    for (int s = 0; s < count; ++s)
+    {
+        const SegmentTaps& taps = plan[s];
+        const int i = s * updateInterval;
+        int readA = index - taps.delay;
         if (readA < 0)
             readA += bufferLength;
 
         // The delay at least one segment and at most the store less one segment, and both taps' reads
         // contiguous: no read then sees a write of its own segment.
         const bool delayFits =
-            (unsigned) (delayA - updateInterval) <= (unsigned) (bufferLength - 2 * updateInterval - 1);
+            (unsigned) (taps.delay - updateInterval) <= (unsigned) (bufferLength - 2 * updateInterval - 1);
         const bool readsFit = (unsigned) (readA - 1) <= (unsigned) (bufferLength - updateInterval - 1);
         if (delayFits && readsFit)
         {
             const double* a = store + readA;
             allpassSegment (a, a - 1, input + i, store + index, out + i, std::integral_constant<int, updateInterval>(),
-                            gainA, gainB, g, interpolate);
+                            taps.gainA, taps.gainB, g, interpolate);
             index += updateInterval;
         }
         else
         {
+            useTaps (taps);
             runSegmentWrapping (input + i, out + i, updateInterval, g, interpolate);
         }
-        samplesProcessed = updateInterval;
     }
-
-    if (index >= bufferLength)
-        index = 0;
+    // The taps of the last update stay the stage's taps.
+    useTaps (plan[count - 1]);
 }
 
 void ModulatedAllpass::advanceModulation() noexcept

@@ -91,9 +91,38 @@ private:
     /** The block in segments that end where a modulation update is due. */
     template <bool interpolate>
     [[gnu::always_inline]] inline void processSegments (const double* input, int n, double g) noexcept;
+    /** Runs the samples up to the next update, at most n, with an update first where one is due; returns how
+        many it ran. */
+    template <bool interpolate>
+    [[gnu::always_inline]] inline int runNextSegment (const double* input, double* out, int n, double g) noexcept;
     /** A block of whole segments, each starting with an update, in which no write wraps. */
     template <bool interpolate>
     [[gnu::always_inline]] inline void runAligned (const double* input, double* out, int n, double g) noexcept;
+    /** The read taps of one segment. */
+    struct SegmentTaps
+    {
+        int delay;
+        double gainA, gainB;
+    };
+    /** The read taps at a modulation phase, for a delay and a depth, the delay held at longestRead at most. */
+    [[gnu::always_inline]] static inline SegmentTaps tapsAt (double phase, int delaySamples, float depth,
+                                                             int longestRead) noexcept;
+    /** Segments whose updates are worked out ahead of running them. */
+    static constexpr int plannedSegments = 64;
+    /** Makes the next count updates (all but the first when firstUpdateMade) and keeps their taps in plan. */
+    [[gnu::always_inline]] inline void planSegments (SegmentTaps* plan, int count, bool firstUpdateMade) noexcept;
+    /** Runs count whole segments with the taps of plan; no write wraps inside them. */
+    template <bool interpolate>
+    [[gnu::always_inline]] inline void runPlanned (const SegmentTaps* plan, const double* input, double* out, int count,
+                                                   double g) noexcept;
+    /** Makes taps the stage's read taps. */
+    void useTaps (const SegmentTaps& taps) noexcept
+    {
+        delayA = taps.delay;
+        delayB = taps.delay + 1;
+        gainA = taps.gainA;
+        gainB = taps.gainB;
+    }
     /** Advances the phase and the depth ramp by one update and recomputes the read taps. */
     [[gnu::always_inline]] inline void advanceModulation() noexcept;
     /** Runs a segment with no update inside it as one pass; false (nothing done) when a read would see

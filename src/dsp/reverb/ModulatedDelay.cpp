@@ -27,17 +27,20 @@ void ModulatedDelay::Update() noexcept
     modulate();
 }
 
+ModulatedDelay::Taps ModulatedDelay::tapsAt (double phase, int delaySamples, float depth) noexcept
+{
+    const double s = FastSin::Get (phase);
+    const double d = delaySamples + s * depth;
+    const int delay = (int) d;
+    const double f = d - delay;
+    return { delay, 1.0 - f, f };
+}
+
 void ModulatedDelay::modulate() noexcept
 {
     advancePhase (modPhase, updateRate * modRate.load (std::memory_order_relaxed));
     const float depth = stepDepth (modAmount, modAmountTarget.load (std::memory_order_relaxed), lastTarget);
-    const double s = FastSin::Get (modPhase);
-    const double d = sampleDelay.load (std::memory_order_relaxed) + s * depth;
-
-    delayA = (int) d;
-    const double f = d - delayA;
-    gainA = 1.0 - f;
-    gainB = f;
+    useTaps (tapsAt (modPhase, sampleDelay.load (std::memory_order_relaxed), depth));
     setReadIndices();
     samplesProcessed = 0;
 }
@@ -56,6 +59,12 @@ void ModulatedDelay::setReadIndices() noexcept
 
 void ModulatedDelay::Process (const double* input, int n) noexcept
 {
+    if (samplesProcessed == updateRate && updateRate == plannedInterval && n % plannedInterval == 0)
+    {
+        processPlanned (input, n);
+        return;
+    }
+
     // Between two modulation updates the read positions move in step with the write position, so the
     // block runs in segments that end where the next update is due.
     for (int i = 0; i < n;)
@@ -70,6 +79,37 @@ void ModulatedDelay::Process (const double* input, int n) noexcept
         i += count;
         samplesProcessed += count;
     }
+}
+
+void ModulatedDelay::processPlanned (const double* input, int n) noexcept
+{
+    // Every segment starts with an update. The updates of a run of segments are worked out first and the
+    // segments run after: a segment's loads then wait on no modulation arithmetic, and the loads of neighbouring
+    // segments overlap.
+    Taps plan[plannedSegments];
+    const int segments = n / plannedInterval;
+    for (int first = 0; first < segments; first += plannedSegments)
+    {
+        const int count = std::min (plannedSegments, segments - first);
+        double phase = modPhase;
+        for (int s = 0; s < count; ++s)
+        {
+            advancePhase (phase, updateRate * modRate.load (std::memory_order_relaxed));
+            const float depth = stepDepth (modAmount, modAmountTarget.load (std::memory_order_relaxed), lastTarget);
+            plan[s] = tapsAt (phase, sampleDelay.load (std::memory_order_relaxed), depth);
+        }
+        modPhase = phase;
+
+        for (int s = 0; s < count; ++s)
+        {
+            useTaps (plan[s]);
+            setReadIndices();
+            const int i = (first + s) * plannedInterval;
+            if (! runSegment (input + i, output.data() + i, plannedInterval))
+                runSegmentWrapping (input + i, output.data() + i, plannedInterval);
+        }
+    }
+    samplesProcessed = updateRate;
 }
 
 namespace

@@ -71,6 +71,27 @@ public:
     QEL::LinearRamp<float> modAmount;
 
 private:
+    /** The read taps of one update. */
+    struct Taps
+    {
+        int delay;
+        double gainA, gainB;
+    };
+    /** The taps at a modulation phase, for a delay and a depth. */
+    [[gnu::always_inline]] static inline Taps tapsAt (double phase, int delaySamples, float depth) noexcept;
+    /** Makes taps the delay's taps (the read positions follow at setReadIndices). */
+    void useTaps (const Taps& taps) noexcept
+    {
+        delayA = taps.delay;
+        gainA = taps.gainA;
+        gainB = taps.gainB;
+    }
+    /** The update interval a block in planned segments has. */
+    static constexpr int plannedInterval = 8;
+    /** Segments whose updates are worked out ahead of running them. */
+    static constexpr int plannedSegments = 64;
+    /** A block of whole segments each starting with an update, their updates worked out first. */
+    void processPlanned (const double* input, int n) noexcept;
     /** Update's work, inlined where a block calls it. */
     [[gnu::always_inline]] inline void modulate() noexcept;
     void setReadIndices() noexcept;

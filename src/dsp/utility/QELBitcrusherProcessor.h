@@ -30,5 +30,8 @@ public:
 
 private:
     void crushChannel (float* samples, int numSamples) const noexcept;
+    /** The crush of a power-of-two step without hold. */
+    static void crushWithoutHold (float* samples, int numSamples, float quantStep, float inverseStep,
+                                  float mix) noexcept;
 };
 } // namespace juce

@@ -184,7 +184,9 @@ TEST (ChorusModels, FirstModelAddsExactlyTheSharedTapSum)
     {
         float base, depth;
     };
-    for (const Sweep sweep : { Sweep { 0.03f, 0.02f }, Sweep { 0.0005f, 0.05f }, Sweep { 0.0f, 0.0001f } })
+    // The last sweep reaches beyond the history (0.1 s), which the general wrap then takes.
+    for (const Sweep sweep :
+         { Sweep { 0.03f, 0.02f }, Sweep { 0.0005f, 0.05f }, Sweep { 0.0f, 0.0001f }, Sweep { 0.09f, 0.05f } })
         for (const int voiceCount : { 1, 2, 3, 5, 20 })
             for (const bool spread : { true, false })
             {

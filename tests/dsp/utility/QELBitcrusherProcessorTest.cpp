@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -67,13 +68,16 @@ TEST (QELBitcrusherProcessor, DepthBeyondFloatRangeLeavesTheSignalFinite)
 }
 
 // Every sample leaves bit for bit as x - fmod (x, 2^-depth) leaves it, signed zeros included, for whole and
-// fractional depths and for samples from far below the step to full scale.
+// fractional depths and for samples from far below the step to far above full scale (NaN where fmod gives NaN).
 TEST (QELBitcrusherProcessor, TruncationMatchesFmodBitForBit)
 {
     juce::Random random (11);
-    std::vector<float> samples { 0.0f, -0.0f, 1.0f, -1.0f, 1.0e-12f, -1.0e-12f, 3.0e-38f };
+    std::vector<float> samples { 0.0f, -0.0f, 1.0f, -1.0f, 1.0e-12f, -1.0e-12f, 3.0e-38f, 2.5e4f, -3.0e20f, 1.0e38f };
     for (int i = 0; i < 4000; ++i)
         samples.push_back ((random.nextFloat() * 2.0f - 1.0f) * std::pow (10.0f, -12.0f * random.nextFloat()));
+    samples.push_back (std::numeric_limits<float>::infinity());
+    samples.push_back (-std::numeric_limits<float>::infinity());
+    samples.push_back (std::numeric_limits<float>::quiet_NaN());
 
     for (const float depth : { 1.0f, 8.0f, 16.0f, 24.0f, 32.0f, 40.0f, 7.5f })
     {
@@ -86,6 +90,11 @@ TEST (QELBitcrusherProcessor, TruncationMatchesFmodBitForBit)
         for (size_t i = 0; i < samples.size(); ++i)
         {
             const float expected = samples[i] - std::fmod (samples[i], step);
+            if (std::isnan (expected))
+            {
+                mismatches += ! std::isnan (out[i]);
+                continue;
+            }
             mismatches += std::memcmp (&out[i], &expected, sizeof (float)) != 0;
         }
         EXPECT_EQ (mismatches, 0) << "depth " << depth;
