@@ -120,36 +120,39 @@ bool DeEssProcessor::isReducing() const noexcept
     return std::min (compressors[0].getLastGRDB(), compressors[1].getLastGRDB()) < 0.0f;
 }
 
-// One detection step on a channel-0 sample; returns 1 while sibilance is latched, else 0.
-float DeEssProcessor::detect (float x) noexcept
+// One detection step on a channel-0 sample, on the detector state in hand (locals of a block loop, so that
+// writing the per-sample results reloads none of it); returns 1 while sibilance is latched, else 0.
+float DeEssProcessor::detect (Detector& state, float x) noexcept
 {
-    float d = detection.processSingleSampleRaw (x);
-    if (std::abs (d) < 1.0e-8f)
-        d = 0.0f;
+    // The filter snaps its output to zero below 1e-8 either way, which also leaves no -0.
+    const float d = state.filter.processSingleSampleRaw (x);
 
-    fastEnergy = fastA * fastEnergy + fastB * d * d;
-    slowEnergy = slowA * slowEnergy + slowB * d * d;
+    state.fastEnergy = state.fastA * state.fastEnergy + state.fastB * d * d;
+    state.slowEnergy = state.slowA * state.slowEnergy + state.slowB * d * d;
 
     const int sign = d >= 0.0f ? 1 : -1;
-    crossingRate = crossA * crossingRate + crossB * (sign != previousSign ? 1.0f : 0.0f);
-    previousSign = sign;
+    // crossB times 1 or 0 (crossB is positive and finite): the product is crossB or +0 as it stands.
+    state.crossingRate = state.crossA * state.crossingRate + (sign != state.previousSign ? state.crossB : 0.0f);
+    state.previousSign = sign;
 
     // Below the energy floor the latch opens whatever the ratio: its logarithm is only taken above it.
-    if (fastEnergy <= minimumEnergy)
+    if (state.fastEnergy <= minimumEnergy)
     {
-        latch = false;
+        state.latch = false;
         return 0.0f;
     }
 
-    // The latch holds (or closes) while the energy ratio and the crossing rate both reach their limits; the
+    // The latch holds (or closes) while the crossing rate and the energy ratio both reach their limits; the
     // rate is the cheaper test and goes first.
-    const float ratio = (fastEnergy + 1.0e-12f) / (slowEnergy + 1.0e-12f);
-    if (latch)
-        latch = crossingRate >= offRate && reaches (ratio, offRatioDb, offBounds);
-    else
-        latch = crossingRate >= onRate && reaches (ratio, onRatioDb, onBounds);
-
-    return latch ? 1.0f : 0.0f;
+    const bool held = state.latch;
+    if (! (state.crossingRate >= (held ? offRate : onRate)))
+    {
+        state.latch = false;
+        return 0.0f;
+    }
+    const float ratio = (state.fastEnergy + 1.0e-12f) / (state.slowEnergy + 1.0e-12f);
+    state.latch = held ? reaches (ratio, offRatioDb, state.offBounds) : reaches (ratio, onRatioDb, state.onBounds);
+    return state.latch ? 1.0f : 0.0f;
 }
 
 // Whether 10 log10 (ratio) >= limitDb. A ratio 0.1 % or more away from the limit's (0.004 dB, some ten
@@ -172,11 +175,27 @@ DeEssProcessor::RatioBounds DeEssProcessor::boundsFor (float limitDb) noexcept
 
 void DeEssProcessor::detectPiece (const float* channel0, int numSamples) noexcept
 {
+    Detector state { fastA,     fastB,     slowA,      slowB,      crossA,       crossB,       onBounds,
+                     offBounds, detection, fastEnergy, slowEnergy, crossingRate, previousSign, latch };
+    float* targets = amountTargets.data();
     for (int i = 0; i < numSamples; ++i)
+        targets[i] = 100.0f * detect (state, channel0[i]);
+    detection = state.filter;
+    fastEnergy = state.fastEnergy;
+    slowEnergy = state.slowEnergy;
+    crossingRate = state.crossingRate;
+    previousSign = state.previousSign;
+    latch = state.latch;
+
+    // A resting amount gives every sample the same threshold.
+    float* pieceThresholds = thresholds.data();
+    if (! amount.isSmoothing())
     {
-        amountTargets[(size_t) i] = 100.0f * detect (channel0[i]);
-        thresholds[(size_t) i] = -80.0f * amount.getNextValue();
+        std::fill (pieceThresholds, pieceThresholds + numSamples, -80.0f * amount.getTargetValue());
+        return;
     }
+    for (int i = 0; i < numSamples; ++i)
+        pieceThresholds[i] = -80.0f * amount.getNextValue();
 }
 
 // The split filters run over the piece first, then the compressor over the high band, then the bands are

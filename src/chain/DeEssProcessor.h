@@ -57,8 +57,19 @@ private:
         void clear() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
     };
 
+    /** The detector's coefficients and state, copied to a local while a piece is detected. */
+    struct Detector
+    {
+        float fastA, fastB, slowA, slowB, crossA, crossB;
+        RatioBounds onBounds, offBounds;
+        QEL::SnappingIIRFilter filter;
+        float fastEnergy, slowEnergy, crossingRate;
+        int previousSign;
+        bool latch;
+    };
+
     void restDetector() noexcept;
-    float detect (float x) noexcept;
+    static float detect (Detector& state, float x) noexcept;
     /** Detection and threshold for a piece of channel 0, into amountTargets and thresholds. */
     void detectPiece (const float* channel0, int numSamples) noexcept;
     /** Splits one channel of a piece into its low and high band buffers. */

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace tessaro::dsp
 {
@@ -87,7 +86,7 @@ void EnhanceProcessor::setDeNoise (float percent)
     deNoise.setThreshold (deNoiseThresholdDbFor (percent));
 }
 
-// The air ramp advances once per sample, for both channels together: its gains are worked out first.
+// The air band, added to each channel at the air amount's gain.
 void EnhanceProcessor::processAir (float* const* out, int numSamples, int numChannels) noexcept
 {
     airAmount.setTargetValue (airTarget.load());
@@ -113,33 +112,19 @@ void EnhanceProcessor::processAir (float* const* out, int numSamples, int numCha
     const int pieceLength = (int) airGains.size();
     if (pieceLength == 0)
         return; // not prepared
-    // The gain is a function of the amount alone: it is worked out again only when the amount moves.
-    float lastAmount = std::numeric_limits<float>::quiet_NaN();
-    float g = 0.0f;
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         const int n = std::min (pieceLength, numSamples - start);
-        for (int i = 0; i < n; ++i)
-        {
-            const float a = airAmount.getNextValue();
-            if (! (a == lastAmount))
-            {
-                lastAmount = a;
-                const float db = 110.0f * a - 100.0f;
-                g = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-            }
-            airGains[(size_t) i] = g;
-        }
+        const bool steady = ! airAmount.isSmoothing();
+        if (! steady)
+            rampAirGains (n);
 
         // Each channel's band is filtered (two distinct channels side by side) and compressed on its own, a
         // piece at a time, then added.
         const bool pair = channels == 2 && out[0] != out[1];
         if (pair)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                std::copy (out[ch] + start, out[ch] + start + n, airBand[ch].data());
-            QEL::SnappingIIRFilter::processPair (airFilters[0], airBand[0].data(), airFilters[1], airBand[1].data(), n);
-        }
+            QEL::SnappingIIRFilter::processPair (airFilters[0], out[0] + start, airBand[0].data(), airFilters[1],
+                                                 out[1] + start, airBand[1].data(), n);
 
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -151,10 +136,44 @@ void EnhanceProcessor::processAir (float* const* out, int numSamples, int numCha
                 airFilters[ch].processSamples (y, n);
             }
             airCompressors[ch].processMonoBlock (y, n);
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] + airGains[(size_t) i] * y[i];
+            if (steady)
+                addScaled (x, y, airGainFor (airAmount.getTargetValue()), n);
+            else
+                addScaled (x, y, airGains.data(), n);
         }
     }
+}
+
+// The band's gain for an amount: -100 dB at 0 up to +10 dB at 1, silent at 0. Kept for the last amount asked,
+// as the amount rests far more often than it moves.
+float EnhanceProcessor::airGainFor (float amount) noexcept
+{
+    if (! (amount == gainAmount))
+    {
+        gainAmount = amount;
+        const float db = 110.0f * amount - 100.0f;
+        gainOfAmount = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    }
+    return gainOfAmount;
+}
+
+// The air ramp advances once per sample, for both channels together: its gains for a piece are worked out first.
+void EnhanceProcessor::rampAirGains (int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        airGains[(size_t) i] = airGainFor (airAmount.getNextValue());
+}
+
+void EnhanceProcessor::addScaled (float* x, const float* y, float gain, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = x[i] + gain * y[i];
+}
+
+void EnhanceProcessor::addScaled (float* x, const float* y, const float* gains, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = x[i] + gains[i] * y[i];
 }
 
 void EnhanceProcessor::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,

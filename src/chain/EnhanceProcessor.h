@@ -7,6 +7,7 @@
 #include "dsp/filters/SnappingIIRFilter.h"
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace tessaro::dsp
@@ -53,6 +54,10 @@ public:
 
 private:
     void processAir (float* const* out, int numSamples, int numChannels) noexcept;
+    float airGainFor (float amount) noexcept;
+    void rampAirGains (int numSamples) noexcept;
+    static void addScaled (float* x, const float* y, float gain, int numSamples) noexcept;
+    static void addScaled (float* x, const float* y, const float* gains, int numSamples) noexcept;
 
     std::atomic<float> airTarget { 0.0f }, deEssAmount { 0.0f };
     QEL::LinearRamp<float> airAmount { 0.0f };
@@ -60,5 +65,6 @@ private:
     QEL::SnappingIIRFilter airFilters[2];
     juce::QELCompressor airCompressors[2];
     std::vector<float> airBand[2], airGains; // a piece of each channel's air band and of the band's gain
+    float gainAmount = std::numeric_limits<float>::quiet_NaN(), gainOfAmount = 0.0f; // the last gain worked out
 };
 } // namespace tessaro::dsp

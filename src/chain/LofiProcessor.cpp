@@ -1,5 +1,7 @@
 #include "chain/LofiProcessor.h"
 
+#include <utility>
+
 namespace tessaro::dsp
 {
 namespace
@@ -93,20 +95,36 @@ template <bool Masked> inline void LofiProcessor::pipeStep (Lanes x, PipeState& 
             state.v1[g] = v1;
             state.v2[g] = v2;
         }
-        const Lanes magnitude = (Lanes) ((LaneMask) out & magnitudeBits);
-        state.y[g] = (Lanes) ((LaneMask) out & ~(magnitude < snapLevel));
+        // The section's snap has already zeroed every output below the level, so only a build without it
+        // snaps here.
+        if (sectionSnaps)
+        {
+            state.y[g] = out;
+        }
+        else
+        {
+            const Lanes magnitude = (Lanes) ((LaneMask) out & magnitudeBits);
+            state.y[g] = (Lanes) ((LaneMask) out & ~(magnitude < snapLevel));
+        }
     }
 }
 
 void LofiProcessor::activeLanes (int t, int numSamples, LaneMask* active) noexcept
 {
+    // Section s holds sample t - s, which is in the block when t - numSamples < s <= t.
+    const LaneMask newest = LaneMask {} + t, beyond = LaneMask {} + (t - numSamples);
     for (int g = 0; g < numGroups; ++g)
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const int section = 2 * g + lane / 2;
-            const int sample = t - section;
-            active[g][lane] = section < numStages && sample >= 0 && sample < numSamples ? -1 : 0;
-        }
+    {
+        const LaneMask section = LaneMask { 2 * g, 2 * g, 2 * g + 1, 2 * g + 1 };
+        active[g] = (section <= newest) & (section > beyond) & (section < numStages);
+    }
+}
+
+void LofiProcessor::sectionLanes (int lowest, int highest, LaneMask* active) noexcept
+{
+    const auto in = [&] (int section) { return section >= lowest && section <= highest ? -1 : 0; };
+    for (int g = 0; g < numGroups; ++g)
+        active[g] = LaneMask { in (2 * g), in (2 * g), in (2 * g + 1), in (2 * g + 1) };
 }
 
 void LofiProcessor::processPairBlock (float* left, float* right, int numSamples, bool fading, bool heard) noexcept
@@ -133,9 +151,9 @@ void LofiProcessor::processPairBlock (float* left, float* right, int numSamples,
     const auto emit = [&](int i) __attribute__ ((always_inline))
     {
         const Lanes y = state.y[numGroups - 1] * outputFactor;
-        const float xl = left[i], xr = right[i];
         if (fading)
         {
+            const float xl = left[i], xr = right[i];
             const float w = fade.nextGain();
             left[i] = xl + (y[0] - xl) * w;
             right[i] = xr + (y[1] - xr) * w;
@@ -148,27 +166,51 @@ void LofiProcessor::processPairBlock (float* left, float* right, int numSamples,
     };
 
     LaneMask active[numGroups] {};
-    const int steps = numSamples + lag;
-    const int fullFrom = lag, fullTo = std::max (lag, numSamples);
-    for (int t = 0; t < steps; ++t)
+    if (numSamples >= lag)
     {
-        if (t == fullFrom)
+        // The fill and the drain unrolled, each step with its sections known when compiled: step t of the fill
+        // runs sections 0 to t, step d of the drain sections d + 1 onwards; between them every section has a
+        // sample and the pipeline runs full.
+        [&]<int... T> (std::integer_sequence<int, T...>) __attribute__ ((always_inline))
         {
-            // Every section has a sample: the pipeline runs full.
-            for (; t < fullTo; ++t)
+            const auto fill = [&](int t) __attribute__ ((always_inline))
             {
-                pipeStep<false> (Lanes { left[t], right[t], 0.0f, 0.0f }, state, nullptr);
-                emit (t - lag);
-            }
-            if (t >= steps)
-                break;
+                sectionLanes (0, t, active);
+                pipeStep<true> (Lanes { left[t], right[t], 0.0f, 0.0f }, state, active);
+            };
+            (fill (T), ...);
+        }
+        (std::make_integer_sequence<int, lag>());
+
+        for (int t = lag; t < numSamples; ++t)
+        {
+            pipeStep<false> (Lanes { left[t], right[t], 0.0f, 0.0f }, state, nullptr);
+            emit (t - lag);
         }
 
-        activeLanes (t, numSamples, active);
-        const Lanes x = t < numSamples ? Lanes { left[t], right[t], 0.0f, 0.0f } : Lanes {};
-        pipeStep<true> (x, state, active);
-        if (t >= lag)
-            emit (t - lag);
+        [&]<int... D> (std::integer_sequence<int, D...>) __attribute__ ((always_inline))
+        {
+            const auto drain = [&](int d) __attribute__ ((always_inline))
+            {
+                sectionLanes (d + 1, lag, active);
+                pipeStep<true> (Lanes {}, state, active);
+                emit (numSamples + d - lag);
+            };
+            (drain (D), ...);
+        }
+        (std::make_integer_sequence<int, lag>());
+    }
+    else
+    {
+        // A block shorter than the pipeline: every step has sections without a sample.
+        for (int t = 0; t < numSamples + lag; ++t)
+        {
+            activeLanes (t, numSamples, active);
+            const Lanes x = t < numSamples ? Lanes { left[t], right[t], 0.0f, 0.0f } : Lanes {};
+            pipeStep<true> (x, state, active);
+            if (t >= lag)
+                emit (t - lag);
+        }
     }
 
     for (int g = 0; g < numGroups; ++g)

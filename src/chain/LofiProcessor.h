@@ -72,6 +72,8 @@ private:
     [[gnu::always_inline]] static void pipeStep (Lanes x, PipeState& state, const LaneMask* active) noexcept;
     /** Which lanes of each group have a sample of a block of numSamples at step t. */
     static void activeLanes (int t, int numSamples, LaneMask* active) noexcept;
+    /** The lanes of sections lowest to highest (at most the last). */
+    static void sectionLanes (int lowest, int highest, LaneMask* active) noexcept;
     /** Runs a stereo block through the pipeline, mixed in by the fade; the states are taken and put back. */
     void processPairBlock (float* left, float* right, int numSamples, bool fading, bool heard) noexcept;
 

@@ -310,7 +310,7 @@ void ShelfPassFilterProcessor::processStillPair (float* left, float* right, int 
     const Lanes b0 = lanes (&Run::b0), b1 = lanes (&Run::b1), b2 = lanes (&Run::b2);
     const Lanes a1 = lanes (&Run::a1), a2 = lanes (&Run::a2);
     Lanes v1 = lanes (&Run::v1), v2 = lanes (&Run::v2);
-    const float w = appliedWeight;
+    const Lanes weight = { appliedWeight, appliedWeight, appliedWeight, appliedWeight };
     const int plain = std::max (0, numSamples - 2);
 
     const auto step = [&] (int i)
@@ -319,8 +319,11 @@ void ShelfPassFilterProcessor::processStillPair (float* left, float* right, int 
         const Lanes y = (b0 * x) + v1;
         v1 = (b1 * x) - (a1 * y) + v2;
         v2 = (b2 * x) - (a2 * y);
-        left[i] = y[0] + (y[2] - y[0]) * w;
-        right[i] = y[1] + (y[3] - y[1]) * w;
+        // Both channels' blends at once: lanes 0 and 1 take shelf + (pass - shelf) * w.
+        const Lanes passes = __builtin_shufflevector (y, y, 2, 3, 2, 3);
+        const Lanes blended = y + (passes - y) * weight;
+        left[i] = blended[0];
+        right[i] = blended[1];
         return std::pair { x, y };
     };
 

@@ -20,6 +20,7 @@ TessaroProcessor::TessaroProcessor()
 {
     // The chain's latency: Multiply's fixed delay plus the Gain module's look-ahead.
     reserveDryPath (MultiplyProcessor::latencySamples, GainProcessor::lookAheadSeconds);
+    readsDryPathBlock = true; // the chain's own mix takes its dry signal from the dry path
     mixProcessor.rampSeconds = mixRampSeconds;
     mixProcessor.mixLaw = QEL::MixProcessor::linearLaw;
     moduleRack.modules.ensureStorageAllocated (numModules);

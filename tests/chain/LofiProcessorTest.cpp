@@ -56,13 +56,13 @@ juce::AudioBuffer<float> noiseWithGaps (int channels, int numSamples)
 
 // The voice must be JUCE's filter cascade to the bit on each channel alone, steady on, steady off (its filters
 // still running unheard) and while the switch fades, in stereo and in mono, in blocks of any length, also ones
-// shorter than its five sections.
+// shorter than its five sections and one just as long as its fill.
 TEST (LofiProcessor, VoiceIsJucesFilterCascadeBitForBit)
 {
     constexpr int numSamples = 48000;
     const bool switchFor[] = { true, false, false, true, true };
 
-    for (const auto& [channels, blockSize] : { std::pair { 2, 480 }, { 1, 480 }, { 2, 3 }, { 2, 1 } })
+    for (const auto& [channels, blockSize] : { std::pair { 2, 480 }, { 1, 480 }, { 2, 4 }, { 2, 3 }, { 2, 1 } })
     {
         SCOPED_TRACE (testing::Message() << channels << " channels, blocks of " << blockSize);
         const auto switchAt = [&] (int block) { return switchFor[(block * blockSize / 9600) % 5]; };

@@ -106,6 +106,13 @@ void QELProcessorBase::delayDryPath (const float* const* source, float* const* d
         juce::FloatVectorOperations::copy (dest[channel], source[channel], numSamples);
 }
 
+// Only the dry path's history, for a block whose delayed output nobody reads.
+void QELProcessorBase::advanceDryPath (const float* const* source, int numSamples, int numOutputChannels) noexcept
+{
+    for (int channel = 0; channel < std::min (numOutputChannels, dryDelayChannels); ++channel)
+        dryDelay.push (channel, source[channel], numSamples);
+}
+
 void QELProcessorBase::processDryImpl (const float* const*, float* const*, int, int, int) {}
 
 void QELProcessorBase::processImpl (float*, int) {}
@@ -271,11 +278,14 @@ void QELProcessorBase::process (juce::dsp::ProcessContextReplacing<float> contex
 void QELProcessorBase::processSteadyOn (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                                         int numOutputChannels)
 {
+    // Keeps the dry path's history current while its output is not needed (but by a subclass that reads it).
     if (runDryPath && scratchFits (numSamples, numInputChannels, numOutputChannels))
     {
-        // Keeps the dry path's history current while its output is not needed.
-        delayDryPath (out, dryScratch.getArrayOfWritePointers(), numSamples, numOutputChannels);
-        dryPathRan = true;
+        if (readsDryPathBlock)
+            delayDryPath (out, dryScratch.getArrayOfWritePointers(), numSamples, numOutputChannels);
+        else
+            advanceDryPath (out, numSamples, numOutputChannels);
+        dryPathRan = readsDryPathBlock;
     }
 
     processImpl (in, out, numSamples, numInputChannels, numOutputChannels);

@@ -137,6 +137,9 @@ protected:
         return dryPathRan ? dryScratch.getArrayOfReadPointers() : nullptr;
     }
 
+    /** Set by a subclass that reads dryPathBlock(): only then is the steady block's dry path read out. */
+    bool readsDryPathBlock = false;
+
 private:
     enum SwitchRequest
     {
@@ -169,6 +172,7 @@ private:
     [[gnu::noinline]] void processInChunks (const float* const* in, float* const* out, int numSamples,
                                             int numInputChannels, int numOutputChannels);
     void delayDryPath (const float* const* source, float* const* dest, int numSamples, int numOutputChannels) noexcept;
+    void advanceDryPath (const float* const* source, int numSamples, int numOutputChannels) noexcept;
     void processSteadyOn (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                           int numOutputChannels);
     void processSteadyOff (float* const* out, int numSamples, int numInputChannels, int numOutputChannels);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace juce
 {
@@ -18,6 +19,18 @@ namespace
     float approach (float value, float target, double rate) noexcept
     {
         return (float) ((double) value + ((double) target - (double) value) * rate);
+    }
+
+    /** k wrapped into [0, length); a read lies at most one line away, which needs no division. */
+    inline int wrapIndex (int k, int length) noexcept
+    {
+        if (k < 0 && k >= -length)
+            return k + length;
+        if (k >= length && k - length < length)
+            return k - length;
+        if (k < 0)
+            k += (1 - k / length) * length;
+        return k % length;
     }
 
     /** Four-point cubic Hermite read of a line of length samples between the whole positions below and above
@@ -36,14 +49,7 @@ namespace
         else
         {
             for (int n = 0; n < 4; ++n)
-            {
-                int k = indices[n];
-
-                if (k < 0)
-                    k += (1 - k / length) * length;
-
-                y[n] = line[k % length];
-            }
+                y[n] = line[wrapIndex (indices[n], length)];
         }
 
         const float c1 = 0.5f * (y[2] - y[0]);
@@ -199,16 +205,24 @@ namespace
                     }
         }
 
-        /** Which lanes have a sample of a run of count at step t: the poles' group first, then the sections'. */
+        /** Which lanes have a sample of a run of count at step t: the poles' group first, then the sections'.
+            Stage s holds sample t - s, which is in the run when t - count < s <= t. */
         static void activeLanes (int t, int count, LaneMask* active) noexcept
         {
+            const LaneMask newest = LaneMask {} + t, beyond = LaneMask {} + (t - count);
             for (int g = 0; g <= numGroups; ++g)
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const int stage = 2 * g + lane / 2;
-                    const int sample = t - stage;
-                    active[g][lane] = stage < depth && sample >= 0 && sample < count ? -1 : 0;
-                }
+            {
+                const LaneMask stage = LaneMask { 2 * g, 2 * g, 2 * g + 1, 2 * g + 1 };
+                active[g] = (stage <= newest) & (stage > beyond) & (stage < depth);
+            }
+        }
+
+        /** The lanes of the stages from lowest to highest. */
+        static void stageLanes (int lowest, int highest, LaneMask* active) noexcept
+        {
+            const auto in = [&] (int stage) { return stage >= lowest && stage <= highest && stage < depth ? -1 : 0; };
+            for (int g = 0; g <= numGroups; ++g)
+                active[g] = LaneMask { in (2 * g), in (2 * g), in (2 * g + 1), in (2 * g + 1) };
         }
 
         /** new where active is set, old elsewhere. */
@@ -254,29 +268,71 @@ namespace
                 return Lanes { y[last][2], y[last][3], 0.0f, 0.0f };
         }
 
-        /** Runs echoes[0, count) through the filters in place. */
-        void run (Lanes* echoes, int count) noexcept
+        /** Runs echoes[0, count) through the filters in place, and calls alongside (t) once for each t in
+            [0, count) on the way: work of its own that then overlaps the filters' serial steps. */
+        template <typename Alongside>
+        [[gnu::always_inline]] void run (Lanes* echoes, int count, Alongside& alongside) noexcept
         {
+            // The steps work on copies, which the writes to echoes cannot reach, so they stay in registers.
+            ColourPipeline pipe = *this;
+            Alongside side = alongside;
             LaneMask active[numGroups + 1] {};
             const int steps = count + depth - 1;
             const auto masked = [&] (int t)
             {
                 activeLanes (t, count, active);
-                step<true> (t < count ? echoes[t] : Lanes {}, active);
+                pipe.template step<true> (t < count ? echoes[t] : Lanes {}, active);
+                if (t < count)
+                    side (t);
                 if (t >= depth - 1)
-                    echoes[t - (depth - 1)] = output();
+                    echoes[t - (depth - 1)] = pipe.output();
             };
 
-            const int fullFrom = depth - 1, fullTo = std::max (depth - 1, count);
-            for (int t = 0; t < std::min (fullFrom, steps); ++t)
-                masked (t);
-            for (int t = fullFrom; t < fullTo; ++t)
+            const auto full = [&](int t) __attribute__ ((always_inline))
             {
-                step<false> (echoes[t], nullptr);
-                echoes[t - (depth - 1)] = output();
+                pipe.template step<false> (echoes[t], nullptr);
+                side (t);
+                echoes[t - (depth - 1)] = pipe.output();
+            };
+
+            if (count >= depth - 1)
+            {
+                // The fill and the drain unrolled, each step with its stages known when compiled: step t of
+                // the fill runs stages 0 to t, step d of the drain stages d + 1 onwards.
+                [&]<int... T> (std::integer_sequence<int, T...>) __attribute__ ((always_inline))
+                {
+                    const auto fill = [&](int t) __attribute__ ((always_inline))
+                    {
+                        stageLanes (0, t, active);
+                        pipe.template step<true> (echoes[t], active);
+                        side (t);
+                    };
+                    (fill (T), ...);
+                }
+                (std::make_integer_sequence<int, depth - 1>());
+
+                for (int t = depth - 1; t < count; ++t)
+                    full (t);
+
+                [&]<int... D> (std::integer_sequence<int, D...>) __attribute__ ((always_inline))
+                {
+                    const auto drain = [&](int d) __attribute__ ((always_inline))
+                    {
+                        stageLanes (d + 1, depth - 1, active);
+                        pipe.template step<true> (Lanes {}, active);
+                        echoes[count + d - (depth - 1)] = pipe.output();
+                    };
+                    (drain (D), ...);
+                }
+                (std::make_integer_sequence<int, depth - 1>());
             }
-            for (int t = std::max (fullFrom, fullTo); t < steps; ++t)
-                masked (t);
+            else
+            {
+                for (int t = 0; t < steps; ++t)
+                    masked (t);
+            }
+            *this = pipe;
+            alongside = side;
         }
 
         Lanes poles, poleK, poleOut {};
@@ -294,6 +350,23 @@ namespace
         const Lanes y1 { left[belowLeft], right[belowRight], 0.0f, 0.0f };
         const Lanes y2 { left[aboveLeft], right[aboveRight], 0.0f, 0.0f };
         const Lanes y3 { left[aboveLeft + 1], right[aboveRight + 1], 0.0f, 0.0f };
+        const Lanes c1 = 0.5f * (y2 - y0);
+        const Lanes c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const Lanes c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
+        return ((c3 * f + c2) * f + c1) * f + y1;
+    }
+
+    /** Four floats from anywhere in memory. */
+    using LooseLanes = float __attribute__ ((vector_size (16), aligned (4)));
+
+    /** cubicReadAt of one line for four consecutive samples, one per lane, where no read wraps: below and above
+        are the whole positions of the first; every lane has exactly the arithmetic of cubicLanes. */
+    [[gnu::always_inline]] inline Lanes cubicFour (const float* line, int below, int above, float f) noexcept
+    {
+        const Lanes y0 = *reinterpret_cast<const LooseLanes*> (line + below - 1);
+        const Lanes y1 = *reinterpret_cast<const LooseLanes*> (line + below);
+        const Lanes y2 = *reinterpret_cast<const LooseLanes*> (line + above);
+        const Lanes y3 = *reinterpret_cast<const LooseLanes*> (line + above + 1);
         const Lanes c1 = 0.5f * (y2 - y0);
         const Lanes c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
         const Lanes c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
@@ -326,6 +399,31 @@ namespace
 
         return count;
     }
+
+    /** The echo's gain per sample, wet * (1 - duck), with the duck following the input's level. The follower
+        depends on the input alone, so it can run ahead of the echoes. Pair is whether the input has two
+        channels. */
+    template <bool Pair> struct DuckFollower
+    {
+        /** Advances the follower by input sample i and gives that sample's gain. */
+        [[gnu::always_inline]] float gainAt (int i) noexcept
+        {
+            const float inLeft = left[i];
+            const float level = std::abs (Pair ? inLeft + right[i] : inLeft);
+            follower += (level - follower) * (level > follower ? attack : release) * dt;
+            const float duck = std::min (1.0f, duckBy * follower);
+            return wet * (1.0f - duck);
+        }
+
+        /** Stores the gain of input sample first + k in gains[k]. */
+        [[gnu::always_inline]] void operator() (int k) noexcept { gains[k] = gainAt (first + k); }
+
+        const float* left;
+        const float* right;
+        float follower, attack, release, dt, duckBy, wet;
+        float* gains;
+        int first;
+    };
 
     /** atan (x * drive) / drive on both sides of an echo at once, the clip; the unused lanes stay zero. */
     inline Lanes clipLanes (Lanes w, float drive) noexcept
@@ -598,9 +696,13 @@ void QELSuperDelayProcessor::runSteadyBlock (float* const* channels, int numSamp
 
 template <int NumSections, bool Pair, typename Read>
 void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamples, int numOutputChannels,
-                                             const SteadyLoop& loop, const Read& readLeft,
-                                             const Read& readRight) noexcept
+                                             const SteadyLoop& steadyLoop, const Read& steadyReadLeft,
+                                             const Read& steadyReadRight) noexcept
 {
+    // The settings as locals, which the writes to the lines and the block cannot reach: read once, not per
+    // sample.
+    const SteadyLoop loop = steadyLoop;
+    const Read readLeft = steadyReadLeft, readRight = steadyReadRight;
     const float dt = sampleTime;
     const int length = (int) bufferLeft.size();
     const float* lineLeft = bufferLeft.data();
@@ -617,7 +719,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
     const float lowPassK = poleCoefficient (dt, lowPassCutoff);
     const float highPassK = poleCoefficient (dt, highPassCutoff);
     const Lanes fraction { readLeft.fraction, readRight.fraction, 0.0f, 0.0f };
-    float follower = envelope, phase = lfoPhase, drift = driftAngle;
+    float phase = lfoPhase, drift = driftAngle;
     int index = writeIndex;
 
     // The loop's filters run as local copies, which the writes to the lines and the block cannot reach, so
@@ -653,6 +755,28 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         return w;
     };
 
+    // readEcho of four samples from write position at onwards, none of whose reads wraps, into w[0, 4): each side
+    // is read four samples at a time, with the same arithmetic per sample.
+    const auto readFour = [&](int at, Lanes* w) __attribute__ ((always_inline))
+    {
+        Lanes l = cubicFour (lineLeft, at + readLeft.belowOffset, at + readLeft.aboveOffset, readLeft.fraction);
+        Lanes r = cubicFour (lineRight, at + readRight.belowOffset, at + readRight.aboveOffset, readRight.fraction);
+        if (loop.rotateFeedback)
+        {
+            const Lanes rotatedLeft = l * loop.feedbackCos - r * loop.feedbackSin;
+            r = l * loop.feedbackSin + r * loop.feedbackCos;
+            l = rotatedLeft;
+        }
+
+        const Lanes zero {};
+        const Lanes low = __builtin_shuffle (l, r, LaneMask { 0, 4, 1, 5 });
+        const Lanes high = __builtin_shuffle (l, r, LaneMask { 2, 6, 3, 7 });
+        w[0] = __builtin_shuffle (low, zero, LaneMask { 0, 1, 4, 5 });
+        w[1] = __builtin_shuffle (low, zero, LaneMask { 2, 3, 4, 5 });
+        w[2] = __builtin_shuffle (high, zero, LaneMask { 0, 1, 4, 5 });
+        w[3] = __builtin_shuffle (high, zero, LaneMask { 2, 3, 4, 5 });
+    };
+
     const auto colour = [&](int at, auto wraps) __attribute__ ((always_inline))
     {
         Lanes w = readEcho (at, wraps);
@@ -670,14 +794,14 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         return clipLanes (w, block.clipDrive);
     };
 
-    // The rest of sample i with its echo w: the level follower, the modulation phases, the write and the
-    // output.
-    const auto finish = [&](int i, Lanes w) __attribute__ ((always_inline))
+    DuckFollower<Pair> duck { left, right,      envelope,  envelopeAttack, envelopeRelease,
+                              dt,   duckAmount, block.wet, nullptr,        0 };
+
+    // The rest of sample i with its echo w and its gain g: the modulation phases, the write and the output.
+    const auto finish = [&](int i, Lanes w, float g) __attribute__ ((always_inline))
     {
         const float inLeft = left[i];
         const float inRight = Pair ? right[i] : inLeft;
-        const float level = std::abs (Pair ? inLeft + inRight : inLeft);
-        follower += (level - follower) * (level > follower ? envelopeAttack : envelopeRelease) * dt;
 
         phase += lfoStep;
         while (phase > 1.0f)
@@ -697,8 +821,6 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         secondLine[index] = written[1];
         ++index;
 
-        const float duck = std::min (1.0f, duckAmount * follower);
-        const float g = block.wet * (1.0f - duck);
         if constexpr (Pair)
         {
             const Lanes out = Lanes { inLeft, inRight, 0.0f, 0.0f } * block.dry + w * g;
@@ -749,18 +871,25 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
         // With the tone filter alone the stages are few, and the echoes are filtered as they are read.
         constexpr bool pipelined = NumSections > 1;
         Lanes echoes[maxChunkSamples];
+        float gains[maxChunkSamples];
+        duck.gains = gains;
         ColourPipeline<NumSections> pipeline (lowPass, highPass, lowPassK, highPassK, sections);
         for (int first = 0; first < numSamples; first += chunkLength)
         {
             const int count = std::min (chunkLength, numSamples - first);
+            duck.first = first;
             if constexpr (pipelined)
             {
                 inRuns (
                     0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
-                        for (int k = 0; k < span; ++k)
+                        int k = 0;
+                        if constexpr (! decltype (wraps)::value)
+                            for (; k + 4 <= span; k += 4)
+                                readFour (at + k, echoes + from + k);
+                        for (; k < span; ++k)
                             echoes[from + k] = readEcho (at + k, wraps);
                     });
-                pipeline.run (echoes, count);
+                pipeline.run (echoes, count, duck);
 
                 if (loop.lofiGain)
                     for (int k = 0; k < count; ++k)
@@ -771,7 +900,10 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
                 inRuns (
                     0, count, index, [&](int from, int span, int at, auto wraps) __attribute__ ((always_inline)) {
                         for (int k = 0; k < span; ++k)
+                        {
                             echoes[from + k] = colour (at + k, wraps);
+                            duck (from + k);
+                        }
                     });
             }
 
@@ -780,7 +912,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
 
             for (int k = 0; k < count; ++k)
             {
-                finish (first + k, echoes[k]);
+                finish (first + k, echoes[k], gains[k]);
                 if (index >= length)
                     index = 0;
             }
@@ -795,7 +927,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
                 for (int i = from; i < from + span; ++i)
                 {
                     const Lanes w = colour (index, wraps);
-                    finish (i, block.runClip ? clip (w) : w);
+                    finish (i, block.runClip ? clip (w) : w, duck.gainAt (i));
                 }
                 if (index >= length)
                     index = 0;
@@ -807,7 +939,7 @@ void QELSuperDelayProcessor::runSteadyLanes (float* const* channels, int numSamp
     sections[0].giveBack (toneFilters[0], toneFilters[1]);
     for (int s = 1; s < NumSections; ++s)
         sections[s].giveBack (lofiFilter (s, 0), lofiFilter (s, 1));
-    envelope = follower;
+    envelope = duck.follower;
     lfoPhase = phase;
     driftAngle = drift;
     writeIndex = index;

@@ -159,15 +159,15 @@ private:
         NumSections - 1 lo-fi sections, each lane with exactly the arithmetic of the one-channel filters. Pair
         is whether the block has exactly two channels. */
     template <int NumSections, bool Pair, typename Read>
-    void runSteadyLanes (float* const* channels, int numSamples, int numOutputChannels, const SteadyLoop& loop,
-                         const Read& readLeft, const Read& readRight) noexcept;
+    void runSteadyLanes (float* const* channels, int numSamples, int numOutputChannels, const SteadyLoop& steadyLoop,
+                         const Read& steadyReadLeft, const Read& steadyReadRight) noexcept;
 
     /** The shortest delay the lines can read: the slot at writeIndex is written after the read, and the cubic
         read looks one sample ahead. */
     static constexpr float minDelaySamples = 2.0f;
 
     /** The longest chunk a steady block reads and colours ahead of its writes. */
-    static constexpr int maxChunkSamples = 256;
+    static constexpr int maxChunkSamples = 512;
     /** The shortest such chunk worth the extra pass; shorter delays run sample by sample. */
     static constexpr int minChunkSamples = 8;
 

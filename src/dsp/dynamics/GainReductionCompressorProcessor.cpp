@@ -284,18 +284,21 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
     __m128d lag = lanes (gainLag[0], gainLag[1]);
 
     const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0), glide = _mm_set1_pd (glideCoefficient);
+    const __m128d lagKept = _mm_set1_pd (1.0 - glideCoefficient);
     const __m128d offsets = _mm_set1_pd (offset), thresholds = _mm_set1_pd (threshold);
-    const __m128d lagFloor = _mm_set1_pd (1.0e-7);
+    const __m128d lagFloor = _mm_set1_pd (1.0e-7), smallestNormal = _mm_set1_pd (DBL_MIN);
+    // With a threshold above 0 and at most 1, "1 at or below the threshold" is the smaller of 1 and the
+    // limited ratio (which is at least 1 there, +inf for a silent envelope).
+    const bool unitCeiling = threshold > 0.0 && threshold <= 1.0;
     __m128d y = lanes (f0.lastOutput, f1.lastOutput);
-    float lastRight = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const __m128 samplePair = _mm_set_ps (0.0f, 0.0f, right[i], left[i]);
-        lastRight = right[i];
+        const __m128 samplePair = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
 
-        // The key filter, as GRIIRFilter::processSample.
-        const __m128d x = zeroIfDenormalLanes (_mm_cvtps_pd (samplePair));
+        // The key filter, as GRIIRFilter::processSample. A float is never a subnormal double, so the input
+        // needs no flush.
+        const __m128d x = _mm_cvtps_pd (samplePair);
         __m128d sum = _mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1));
         sum = _mm_add_pd (sum, _mm_mul_pd (b2, x2));
         sum = _mm_sub_pd (sum, _mm_mul_pd (a1, y1));
@@ -306,23 +309,27 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
         y2 = y1;
         y1 = y;
 
-        // The follower, as GREnvelopeFollower::process.
-        __m128d level = zeroIfDenormalLanes (magnitude (_mm_add_pd (y, offsets)));
+        // The follower, as GREnvelopeFollower::process. The level needs no flush: the key is 0 or normal and
+        // the offset is a float (a multiple of 2^-149), so their sum is 0 or at least 2^-202.
+        __m128d level = magnitude (_mm_add_pd (y, offsets));
         input = level;
         const __m128d holding = _mm_and_pd (_mm_cmpgt_pd (hold, zero), _mm_cmpgt_pd (state, level));
-        hold = select (holding, _mm_sub_pd (hold, one), hold);
-        const __m128d gated = _mm_andnot_pd (holding, _mm_cmpgt_pd (gateLevel, level));
-        level = select (holding, state, _mm_andnot_pd (gated, level));
+        hold = _mm_sub_pd (hold, _mm_and_pd (holding, one));
+        // Where the hold runs the state replaces the level, so the gate needs no exception for it.
+        level = select (holding, state, _mm_andnot_pd (_mm_cmpgt_pd (gateLevel, level), level));
         const __m128d attacking = _mm_cmplt_pd (state, level);
         const __m128d coefficient = select (attacking, attackCoef, releaseCoef);
         hold = select (attacking, holdSamples, hold);
-        state = zeroIfDenormalLanes (
-            _mm_add_pd (_mm_mul_pd (coefficient, level), _mm_mul_pd (_mm_sub_pd (one, coefficient), state)));
+        state = _mm_add_pd (_mm_mul_pd (coefficient, level), _mm_mul_pd (_mm_sub_pd (one, coefficient), state));
+        // The state is never negative nor -0 (levels and weights are not), so a flush of its subnormals is
+        // a flush of everything below the smallest normal.
+        state = _mm_andnot_pd (_mm_cmplt_pd (state, smallestNormal), state);
 
-        // The computed gain: 1 at or below the threshold, else the larger of threshold / envelope and threshold.
-        const __m128d ratio = _mm_div_pd (thresholds, state);
-        const __m128d above = select (_mm_cmplt_pd (ratio, thresholds), thresholds, ratio);
-        const __m128d computed = select (_mm_cmple_pd (state, thresholds), one, above);
+        // The computed gain: 1 at or below the threshold, else the larger of threshold / envelope and threshold
+        // (a NaN ratio kept).
+        const __m128d above = _mm_max_pd (thresholds, _mm_div_pd (thresholds, state));
+        const __m128d computed =
+            unitCeiling ? _mm_min_pd (one, above) : select (_mm_cmple_pd (state, thresholds), one, above);
 
         // The applied gain, as followGain.
         if (gliding)
@@ -330,18 +337,23 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
             applied = _mm_add_pd (applied, _mm_mul_pd (_mm_sub_pd (computed, applied), glide));
             lag = _mm_sub_pd (applied, computed);
         }
+        else if (_mm_movemask_pd (_mm_cmpneq_pd (lag, zero)) == 0)
+        {
+            // No distance left: the gain is the computed one, and the distance stays 0 (NaN for a NaN gain).
+            applied = computed;
+            lag = _mm_sub_pd (computed, computed);
+        }
         else
         {
-            const __m128d decaying = _mm_add_pd (computed, _mm_mul_pd (lag, _mm_sub_pd (one, glide)));
+            const __m128d decaying = _mm_add_pd (computed, _mm_mul_pd (lag, lagKept));
             applied = select (_mm_cmpneq_pd (lag, zero), decaying, computed);
             lag = _mm_sub_pd (applied, computed);
             lag = _mm_andnot_pd (_mm_cmple_pd (magnitude (lag), lagFloor), lag);
         }
 
-        const __m128 gains = _mm_cvtpd_ps (applied);
-        const __m128 shaped = _mm_mul_ps (samplePair, gains);
-        left[i] = _mm_cvtss_f32 (shaped);
-        right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (shaped, shaped, 1));
+        const __m128 shaped = _mm_mul_ps (samplePair, _mm_cvtpd_ps (applied));
+        _mm_store_ss (left + i, shaped);
+        _mm_store_ss (right + i, _mm_shuffle_ps (shaped, shaped, 1));
     }
 
     if (numSamples <= 0)
@@ -359,11 +371,12 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
     appliedGain = { low (applied), high (applied) };
     gainLag = { low (lag), high (lag) };
 
-    // The last frame's values, as the per-frame steps leave them: channel 1 wrote last.
+    // The last frame's values, as the per-frame steps leave them: channel 1 wrote last (its input is the
+    // key filter's last input, exactly).
     key = high (y);
     envelope = high (state);
     gain.store (high (applied), std::memory_order_relaxed);
-    lastInputNonZero.store (lastRight != 0.0f, std::memory_order_relaxed);
+    lastInputNonZero.store (high (x1) != 0.0, std::memory_order_relaxed);
 }
 #else
 void GainReductionCompressorProcessor::compressPairSteady (float* left, float* right, int numSamples, double offset,

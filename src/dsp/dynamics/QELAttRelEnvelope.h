@@ -57,6 +57,19 @@ public:
     QELEnvelopeDetector slowReleaseDetector { 1000.0f, false };
     bool useSlowRelease = false;
 
+    /** The detector settings an envelope step reads, taken at one moment. */
+    struct StepSettings
+    {
+        bool attackOn, releaseOn, slowOn;
+        float attackCoef, releaseCoef, slowCoef;
+        int holdSamples;
+    };
+    /** The current detector settings and hold length. */
+    StepSettings stepSettings() const noexcept;
+    /** One envelope step of e towards the target x with the given settings, hold counter and slow-release
+        flag: attack, hold or (slow) release. */
+    static void stepEnvelope (const StepSettings& settings, float x, float& e, int& hold, bool& slow) noexcept;
+
 protected:
     /** One envelope step of e towards the target x: attack, hold or (slow) release. */
     void stepEnvelope (float x, float& e) noexcept;
@@ -78,32 +91,49 @@ inline float QELAttRelEnvelope::dbToGain (float decibels) noexcept
     return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
 }
 
-inline void QELAttRelEnvelope::stepEnvelope (float x, float& e) noexcept
+inline QELAttRelEnvelope::StepSettings QELAttRelEnvelope::stepSettings() const noexcept
+{
+    return { attackDetector.enabled.load(),
+             releaseDetector.enabled.load(),
+             slowReleaseDetector.enabled.load(),
+             attackDetector.coef.load(),
+             releaseDetector.coef.load(),
+             slowReleaseDetector.coef.load(),
+             holdSamples };
+}
+
+inline void QELAttRelEnvelope::stepEnvelope (const StepSettings& settings, float x, float& e, int& hold,
+                                             bool& slow) noexcept
 {
     if (x > e)
     {
-        e = attackDetector.enabled.load() ? x + (e - x) * attackDetector.coef.load() : x;
-        holdCounter = holdSamples;
+        e = settings.attackOn ? x + (e - x) * settings.attackCoef : x;
+        hold = settings.holdSamples;
         return;
     }
 
-    if (holdCounter > 0)
+    if (hold > 0)
     {
-        --holdCounter;
+        --hold;
         return;
     }
 
     // An envelope at exactly 0 dB (a fully open gate) divides by zero. The test below is written so that
     // the resulting inf or NaN counts as "not below 0.2", like any value that is not plainly below it.
     // The two logarithms are only taken when the slow release can use them.
-    if (slowReleaseDetector.enabled.load() && ! (100.0 * (double) levelToDb (x) / (double) levelToDb (e) < 0.2))
+    if (settings.slowOn && ! (100.0 * (double) levelToDb (x) / (double) levelToDb (e) < 0.2))
     {
-        e = x + (e - x) * slowReleaseDetector.coef.load();
-        useSlowRelease = true;
+        e = x + (e - x) * settings.slowCoef;
+        slow = true;
         return;
     }
 
-    e = releaseDetector.enabled.load() ? x + (e - x) * releaseDetector.coef.load() : x;
-    useSlowRelease = false;
+    e = settings.releaseOn ? x + (e - x) * settings.releaseCoef : x;
+    slow = false;
+}
+
+inline void QELAttRelEnvelope::stepEnvelope (float x, float& e) noexcept
+{
+    stepEnvelope (stepSettings(), x, e, holdCounter, useSlowRelease);
 }
 } // namespace juce

@@ -411,9 +411,22 @@ void QELCompressor::compressChunk (float* left, float* right, const float* amoun
 {
     float targets[chunkLength], reductions[chunkLength], amounts[chunkLength];
 
+    // Per-sample values that hold still over the chunk are taken as settings: one threshold, set first, does
+    // for every sample what setting it per sample does; a target equal to the target of a ramp at rest
+    // changes nothing, so the ramp hands out its target throughout.
+    if (thresholds != nullptr && allEqual (thresholds, n, thresholds[0]))
+    {
+        setThresh (thresholds[0]);
+        thresholds = nullptr;
+    }
+    if (amountTargets != nullptr && ! amountRamp.isSmoothing() &&
+        allEqual (amountTargets, n, amountRamp.getTargetValue()))
+        amountTargets = nullptr;
+    const bool steadyAmount = amountTargets == nullptr && ! amountRamp.isSmoothing();
+
     const bool lastBelow = chunkTargets (left, right, thresholds, targets, n);
     chunkReductions (targets, amountTargets, reductions, amounts, n);
-    applyGains (left, right, reductions, amounts, thresholds, n);
+    applyGains (left, right, reductions, amounts, thresholds, steadyAmount, n);
 
     if (thresholds != nullptr)
         setThresh (thresholds[n - 1]);
@@ -490,16 +503,25 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
     const float floorDb = rangeDb.load();
     const bool lagging = limitAttackLag;
 
-    // Each sample on its own, with no state: the loops without the attack lag run a vector at a time.
-    if (lagging)
-        for (int i = 0; i < n; ++i)
-            reductions[i] = reductionFromEnvelope (targets[i], envelopes[i], true, offset, kneeWidth, slope);
-    else if (kneeWidth == 0.0f)
-        for (int i = 0; i < n; ++i)
-            reductions[i] = -(1.0f - slope) * (envelopes[i] - offset);
-    else
-        for (int i = 0; i < n; ++i)
-            reductions[i] = -(envelopes[i] - offset);
+    // Each sample on its own, with no state: without the attack lag, one loop a vector at a time takes each
+    // sample through the slope, the floor and the amount.
+    if (! lagging)
+    {
+        const bool hardKnee = kneeWidth == 0.0f;
+        const bool floored = floorDb != noRangeFloor;
+        if (hardKnee && floored)
+            scaleReductions<true, true> (envelopes, amounts, reductions, slope, floorDb, n);
+        else if (hardKnee)
+            scaleReductions<true, false> (envelopes, amounts, reductions, slope, floorDb, n);
+        else if (floored)
+            scaleReductions<false, true> (envelopes, amounts, reductions, slope, floorDb, n);
+        else
+            scaleReductions<false, false> (envelopes, amounts, reductions, slope, floorDb, n);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        reductions[i] = reductionFromEnvelope (targets[i], envelopes[i], true, offset, kneeWidth, slope);
 
     if (floorDb != noRangeFloor)
         for (int i = 0; i < n; ++i)
@@ -507,6 +529,19 @@ void QELCompressor::chunkReductions (const float* targets, const float* amountTa
 
     for (int i = 0; i < n; ++i)
         reductions[i] = reductions[i] * amounts[i] / 100.0f;
+}
+
+template <bool hardKnee, bool floored>
+void QELCompressor::scaleReductions (const float* envelopes, const float* amounts, float* reductions, float slope,
+                                     float floorDb, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float reduction = hardKnee ? -(1.0f - slope) * (envelopes[i] - offset) : -(envelopes[i] - offset);
+        if (floored)
+            reduction = std::max (reduction, floorDb);
+        reductions[i] = reduction * amounts[i] / 100.0f;
+    }
 }
 
 void QELCompressor::chunkEnvelopes (const float* targets, float* envelopes, int n) noexcept
@@ -521,6 +556,14 @@ void QELCompressor::chunkEnvelopes (const float* targets, float* envelopes, int 
     float e = envelope;
     int hold = holdCounter;
     bool slow = useSlowRelease;
+
+    // With no hold running or to come and no slow release, every step is an attack or a release.
+    if (attackOn && releaseOn && ! slowOn && hold == 0 && holdSamples == 0)
+    {
+        envelope = attackReleaseSteps (targets, envelopes, n, attackCoef, releaseCoef, slow);
+        useSlowRelease = slow;
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -553,6 +596,24 @@ void QELCompressor::chunkEnvelopes (const float* targets, float* envelopes, int 
     useSlowRelease = slow;
 }
 
+float QELCompressor::attackReleaseSteps (const float* targets, float* envelopes, int n, float attackCoef,
+                                         float releaseCoef, bool& slow) noexcept
+{
+    float e = envelope;
+    int releases = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = targets[i];
+        const bool attacking = x > e;
+        e = x + (e - x) * (attacking ? attackCoef : releaseCoef);
+        releases += attacking ? 0 : 1;
+        envelopes[i] = e;
+    }
+    // A release step leaves the slow release off.
+    slow = slow && releases == 0;
+    return e;
+}
+
 void QELCompressor::chunkAmounts (const float* amountTargets, float* amounts, int n) noexcept
 {
     // A ramp at rest with no new target hands out its target at every step.
@@ -576,7 +637,7 @@ void QELCompressor::chunkAmounts (const float* amountTargets, float* amounts, in
 }
 
 void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
-                                const float* thresholds, int n) noexcept
+                                const float* thresholds, bool steadyAmount, int n) noexcept
 {
     // A silent sample (both channels at zero, sign kept) stays what it is under any gain from 0 to 1, which
     // is what a reduction of 0 dB or less gives: its gain is not worked out. A NaN or a boost keeps its own.
@@ -594,22 +655,38 @@ void QELCompressor::applyGains (float* left, float* right, const float* reductio
         const float gain = std::abs (decibels) < 1.0e-9f ? 1.0f : decibels > -100.0f ? powers[i] : 0.0f;
         gains[i] = silent && decibels <= 0.0f ? 1.0f : gain;
     }
-    multiply (left, right, gains, n);
 
     if (! autoMakeup.load())
+    {
+        multiply (left, right, gains, n);
         return;
+    }
 
     const float slope = ratio.load();
     const float scale = makeupScale.load();
     const bool fromThreshold = makeupFromThreshold.load();
     float threshold = thresholdDb.load();
 
+    // With one threshold and one amount the make-up is the same for every sample of the chunk: each sample
+    // takes its gain and then the make-up in one pass.
+    if (thresholds == nullptr && steadyAmount)
+    {
+        const float makeup = makeupDbFor (threshold, amounts[0], slope, scale, fromThreshold);
+        if (makeup != makeupDbSeen)
+        {
+            makeupDbSeen = makeup;
+            makeupGainSeen = dbToGain (makeup);
+        }
+        multiplyThenScale (left, right, gains, makeupGainSeen, n);
+        return;
+    }
+
+    multiply (left, right, gains, n);
     for (int i = 0; i < n; ++i)
     {
         if (thresholds != nullptr)
             threshold = thresholds[i];
-        const float makeup = fromThreshold ? std::abs (threshold)
-                                           : (1.0f - slope) * std::abs (threshold) * 0.5f * amounts[i] / 100.0f * scale;
+        const float makeup = makeupDbFor (threshold, amounts[i], slope, scale, fromThreshold);
         if (makeup != makeupDbSeen)
         {
             makeupDbSeen = makeup;
@@ -618,6 +695,29 @@ void QELCompressor::applyGains (float* left, float* right, const float* reductio
         gains[i] = makeupGainSeen;
     }
     multiply (left, right, gains, n);
+}
+
+float QELCompressor::makeupDbFor (float threshold, float amountNow, float slope, float scale,
+                                  bool fromThreshold) noexcept
+{
+    return fromThreshold ? std::abs (threshold)
+                         : (1.0f - slope) * std::abs (threshold) * 0.5f * amountNow / 100.0f * scale;
+}
+
+void QELCompressor::multiplyThenScale (float* left, float* right, const float* gains, float gain, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        left[i] = left[i] * gains[i] * gain;
+    for (int i = 0; right != nullptr && i < n; ++i)
+        right[i] = right[i] * gains[i] * gain;
+}
+
+bool QELCompressor::allEqual (const float* values, int n, float value) noexcept
+{
+    int differing = 0;
+    for (int i = 0; i < n; ++i)
+        differing += values[i] != value ? 1 : 0;
+    return differing == 0;
 }
 
 void QELCompressor::multiply (float* left, float* right, const float* gains, int n) noexcept

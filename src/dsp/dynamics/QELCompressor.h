@@ -156,17 +156,33 @@ private:
     /** Steps the envelope through the targets and writes each sample's reduction in dB and amount. */
     void chunkReductions (const float* targets, const float* amountTargets, float* reductions, float* amounts,
                           int n) noexcept;
+    /** Each sample's reduction in dB from its envelope without the attack lag: the slope of a hard knee, the
+        range floor when set, then the amount. */
+    template <bool hardKnee, bool floored>
+    static void scaleReductions (const float* envelopes, const float* amounts, float* reductions, float slope,
+                                 float floorDb, int n) noexcept;
     /** Each sample's key level (plus offset): the linked magnitude of its pair, through the key filters in use. */
     void chunkLevels (const float* left, const float* right, float* levels, int n) noexcept;
     /** Steps the envelope through the targets and writes its value after each step. */
     void chunkEnvelopes (const float* targets, float* envelopes, int n) noexcept;
+    /** chunkEnvelopes with both stages on and no hold nor slow release: each step an attack (target above)
+        or a release; clears slow after any release and returns the envelope after the last step. */
+    float attackReleaseSteps (const float* targets, float* envelopes, int n, float attackCoef, float releaseCoef,
+                              bool& slow) noexcept;
     /** Steps the amount ramp (each sample's target first, when given) and writes each sample's amount. */
     void chunkAmounts (const float* amountTargets, float* amounts, int n) noexcept;
-    /** Applies each sample's reduction and, when on, the make-up gain to the channels (right may be null). */
+    /** Applies each sample's reduction and, when on, the make-up gain to the channels (right may be null);
+        steadyAmount says every sample has the same amount. */
     void applyGains (float* left, float* right, const float* reductions, const float* amounts, const float* thresholds,
-                     int n) noexcept;
+                     bool steadyAmount, int n) noexcept;
+    /** The make-up in dB for a threshold and an amount, as makeUp works it out. */
+    static float makeupDbFor (float threshold, float amountNow, float slope, float scale, bool fromThreshold) noexcept;
     /** Multiplies each sample of the channels (right may be null) by its gain. */
     static void multiply (float* left, float* right, const float* gains, int n) noexcept;
+    /** Multiplies each sample of the channels (right may be null) by its gain, then by one more gain. */
+    static void multiplyThenScale (float* left, float* right, const float* gains, float gain, int n) noexcept;
+    /** True when all n values equal value. */
+    static bool allEqual (const float* values, int n, float value) noexcept;
 
     float quietThreshold = std::numeric_limits<float>::quiet_NaN();
     float quietKnee = std::numeric_limits<float>::quiet_NaN();

@@ -136,16 +136,67 @@ void QELGateRms::processSingleSampleStereo (float& left, float& right)
 
 float QELGateRms::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    // processSingleSampleStereo on every pair, with the settings read once for the block and the running
+    // values held in locals (a store to a sample cannot change them).
+    const auto steps = stepSettings();
+    const bool windowOn = windowDetector.enabled.load();
+    const float windowCoef = windowDetector.coef.load();
+    const float openLevel = thresholdGain.load();
+    const float threshold = thresholdDb.load();
+    const float slope = ratio.load();
+    const float floorDb = rangeDb.load();
+    const bool floored = floorDb != noRangeFloor;
+    const float floorGain = floored ? std::pow (10.0f, floorDb / 20.0f) : 0.0f;
+
+    float e = envelope;
+    float window = meanSquare;
+    int hold = holdCounter;
+    bool slow = useSlowRelease;
+    float gainSeen = meterGainSeen;
+    float dbSeen = meterDbSeen;
     float minimum = 0.0f;
+
     for (int i = 0; i < numSamples; ++i)
     {
         // A mono sample is gated as a pair with a copy of itself.
-        float r = right != nullptr ? right[i] : left[i];
-        gateByRms (left[i], r);
+        const float l = left[i];
+        const float r = right != nullptr ? right[i] : l;
+
+        float power = l * l + r * r + offset;
+        if (windowOn)
+            power = power + (window - power) * windowCoef;
+        window = power;
+
+        const float level = std::abs (std::sqrt (power));
+        float target = 1.0f;
+        if (! (level > openLevel))
+            target =
+                level < floorLevel ? floorTarget (threshold, slope) : targetBelow (levelToDb (level), threshold, slope);
+        stepEnvelope (steps, target, e, hold, slow);
+
+        float gain = e - offset;
+        if (floored)
+            gain = std::max (gain, floorGain);
+        if (! (gain == gainSeen))
+        {
+            gainSeen = gain;
+            dbSeen = levelToDb (gain);
+        }
+        minimum = std::min (minimum, dbSeen);
+
+        left[i] = l * gain;
         if (right != nullptr)
-            right[i] = r;
-        minimum = std::min (minimum, lastGainDb.load (std::memory_order_relaxed));
+            right[i] = r * gain;
     }
+
+    envelope = e;
+    meanSquare = window;
+    holdCounter = hold;
+    useSlowRelease = slow;
+    meterGainSeen = gainSeen;
+    meterDbSeen = dbSeen;
+    if (numSamples > 0)
+        lastGainDb.store (dbSeen, std::memory_order_relaxed);
     return minimum;
 }
 

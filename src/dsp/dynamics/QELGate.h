@@ -49,13 +49,12 @@ public:
 protected:
     /** processKeyLinked's step, inlined into the block loops. */
     void gateKeyLinked (float& left, float& right, float key) noexcept;
-
-private:
     /** The envelope target for a key level in dB below the threshold. */
     static float targetBelow (float levelDb, float threshold, float slope) noexcept;
     /** targetBelow at the -100 dB floor, worked out again only when the threshold or the ratio moves. */
     float floorTarget (float threshold, float slope) noexcept;
 
+private:
     float floorThresholdSeen = std::numeric_limits<float>::quiet_NaN();
     float floorSlopeSeen = std::numeric_limits<float>::quiet_NaN();
     float floorTargetSeen = 0.0f;

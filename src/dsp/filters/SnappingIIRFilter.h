@@ -57,6 +57,14 @@ public:
     static void processPair (SnappingIIRFilter& leftFilter, float* left, SnappingIIRFilter& rightFilter, float* right,
                              int numSamples) noexcept
     {
+        processPair (leftFilter, left, left, rightFilter, right, right, numSamples);
+    }
+
+    /** processPair from source blocks into destination blocks (each the same as its source or apart from it). */
+    static void processPair (SnappingIIRFilter& leftFilter, const float* leftIn, float* leftOut,
+                             SnappingIIRFilter& rightFilter, const float* rightIn, float* rightOut,
+                             int numSamples) noexcept
+    {
         const auto lanes = [&] (float leftValue, float rightValue) {
             return Lanes { leftValue, rightValue, 0.0f, 0.0f };
         };
@@ -67,10 +75,10 @@ public:
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const Lanes in = lanes (left[i], right[i]);
+            const Lanes in = lanes (leftIn[i], rightIn[i]);
             const Lanes out = b0 * in + lv1;
-            left[i] = out[0];
-            right[i] = out[1];
+            leftOut[i] = out[0];
+            rightOut[i] = out[1];
             lv1 = snapped (b1 * in - a1 * out + lv2);
             lv2 = snapped (b2 * in - a2 * out);
         }

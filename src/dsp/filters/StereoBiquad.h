@@ -51,20 +51,26 @@ public:
             processChannel (channel, channels[channel], numSamples);
     }
 
-    /** Filters a left and a right block in place, the two channels' steps interleaved. */
+    /** Filters a left and a right block in place, the two channels in two lanes of one vector, so their
+        recurrences run as one; each lane does Step's float arithmetic in its order. */
     void processPair (float* left, float* right, int numSamples) noexcept
     {
-        const Step step { c };
-        float l1 = v1[0], l2 = v2[0], r1 = v1[1], r2 = v2[1];
+        const auto lanes = [] (float l, float r) { return Lanes { l, r, 0.0f, 0.0f }; };
+        const Lanes b0 = lanes (c[0], c[0]), b1 = lanes (c[1], c[1]), b2 = lanes (c[2], c[2]);
+        const Lanes a1 = lanes (c[3], c[3]), a2 = lanes (c[4], c[4]);
+        Lanes s1 = lanes (v1[0], v1[1]), s2 = lanes (v2[0], v2[1]);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const float xl = left[i], xr = right[i];
-            left[i] = step (xl, l1, l2);
-            right[i] = step (xr, r1, r2);
+            const Lanes x = lanes (left[i], right[i]);
+            const Lanes y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            left[i] = y[0];
+            right[i] = y[1];
         }
 
-        v1[0] = l1, v2[0] = l2, v1[1] = r1, v2[1] = r2;
+        v1[0] = s1[0], v1[1] = s1[1], v2[0] = s2[0], v2[1] = s2[1];
     }
 
     /** Filters one channel's block in place. */
@@ -85,6 +91,8 @@ public:
     float v1[2] = {}, v2[2] = {};
 
 private:
+    using Lanes = float __attribute__ ((vector_size (16)));
+
     /** One sample's step, the coefficients copied into locals so stores to a block cannot touch them. */
     struct Step
     {

@@ -48,11 +48,6 @@ void advance (QEL::LinearRamp<float>& ramp, int numSamples) noexcept
     for (int i = 0; i < numSamples && ramp.isSmoothing(); ++i)
         ramp.getNextValue();
 }
-
-juce::dsp::ProcessSpec monoSpec (const juce::dsp::ProcessSpec& spec) noexcept
-{
-    return { spec.sampleRate, spec.maximumBlockSize, 1 };
-}
 } // namespace
 
 QelVocalMultiplierProcessor::QelVocalMultiplierProcessor() : requestedWetLevel (wetLevelFor (50.0f))
@@ -185,8 +180,7 @@ void QelVocalMultiplierProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     }
 
     singleVoiceDelay.prepare (std::min (maxDelaySamples, singleCapacity), (int) spec.maximumBlockSize);
-    octaveDelay.setMaximumDelayInSamples (octaveDelaySamples);
-    octaveDelay.prepare (monoSpec (spec));
+    octaveDelay.prepare (octaveDelaySamples, (int) spec.maximumBlockSize);
     octaveDelay.setDelay ((float) std::min (maxDelaySamples, octaveDelaySamples));
 
     levelCompensation.reset (rate, 0.05);
@@ -539,11 +533,7 @@ void QelVocalMultiplierProcessor::processOctaveVoice (const float* const* input,
     float* voice = channels[0];
     octaveShifter->shiftpitch ((size_t) numSamples, voice, voice, octaveFactors, octaveQuefrency);
 
-    for (int t = 0; t < numSamples; ++t)
-    {
-        octaveDelay.pushSample (0, voice[t]);
-        voice[t] = octaveDelay.popSample (0);
-    }
+    octaveDelay.process (voice, voice, numSamples);
 
     if (numChannels == 2)
         octave.copyFrom (1, 0, voice, numSamples);

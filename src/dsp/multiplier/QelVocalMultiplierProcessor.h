@@ -91,8 +91,6 @@ public:
     /** Called after the latency has been set (at the end of construction, when already set then). */
     std::function<void()> onLatencyChanged;
 
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
     int voiceCount = 2;
     float driftHoldMs = 500.0f;
     QEL::GainProcessor octaveGain;
@@ -115,7 +113,7 @@ public:
     QEL::SampleDelay latencyDelay { maxDelaySamples };
     std::array<QEL::VoiceDelayLine, maxVoices> voiceDelays;
     QEL::VoiceDelayLine singleVoiceDelay { maxDelaySamples };
-    DelayLine octaveDelay { maxDelaySamples };
+    QEL::VoiceDelayLine octaveDelay { maxDelaySamples };
     std::array<QEL::LinearRamp<float>, maxVoices> voiceGains;
     std::array<QEL::LinearRamp<float>, maxVoices> voicePans;
     QEL::LinearRamp<float> levelCompensation;

@@ -6,9 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace QEL
 {
@@ -76,13 +81,21 @@ public:
         for (int t = 0; t < numSamples;)
         {
             const int steady = steadyRun (taps, numSamples - t);
-            const int run = steady > 0 ? steady : std::min (numSamples - t, steppingRun);
-
             if (steady > 0)
-                shiftSteady (b, shape, ratio, taps, in + t, out + t, run);
-            else
-                shiftStepping (b, shape, ratio, taps, in + t, out + t, run);
+            {
+                shiftSteady (b, shape, ratio, taps, in + t, out + t, steady);
+                t += steady;
+                continue;
+            }
 
+            if (const int fading = shiftFading (b, shape, ratio, taps, in + t, out + t, numSamples - t); fading > 0)
+            {
+                t += fading;
+                continue;
+            }
+
+            const int run = std::min (numSamples - t, steppingRun);
+            shiftStepping (b, shape, ratio, taps, in + t, out + t, run);
             t += run;
         }
 
@@ -220,9 +233,41 @@ private:
         yb = b[i2] + (b[i2 + 1] - b[i2]) * (r2 - (SampleType) i2);
     }
 
-    /** numSamples steps known to set no crossfade and wrap no index: the crossfade holds. */
+    /** numSamples steps known to set no crossfade and wrap no index: the crossfade holds. Where every
+        addition of the ratio moves the first tap by the same exact amount, four samples run side by side. */
     static void shiftSteady (SampleType* b, const Geometry& shape, SampleType step, Taps& taps, const SampleType* in,
                              SampleType* out, int numSamples) noexcept
+    {
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            for (int t = 0; t < numSamples;)
+            {
+                double exactStep = 0.0;
+                const int steps =
+                    shape.crossfadeLength >= lanes ? exactSteps (taps.r, step, numSamples - t, exactStep) : -1;
+                if (steps < 0)
+                {
+                    shiftSteadySamples (b, shape, step, taps, in + t, out + t, numSamples - t);
+                    return;
+                }
+
+                const int run = steps >= lanes ? steps - steps % lanes : std::min (lanes, numSamples - t);
+                if (steps >= lanes)
+                    shiftSteadyLanes (b, shape, exactStep, taps, in + t, out + t, run);
+                else
+                    shiftSteadySamples (b, shape, step, taps, in + t, out + t, run);
+                t += run;
+            }
+        }
+        else
+        {
+            shiftSteadySamples (b, shape, step, taps, in, out, numSamples);
+        }
+    }
+
+    /** shiftSteady one sample after the other. */
+    static void shiftSteadySamples (SampleType* b, const Geometry& shape, SampleType step, Taps& taps,
+                                    const SampleType* in, SampleType* out, int numSamples) noexcept
     {
         int w = taps.w;
         SampleType r = taps.r;
@@ -240,6 +285,186 @@ private:
 
         taps.w = w;
         taps.r = r;
+    }
+
+    using Lanes = float __attribute__ ((vector_size (16)));
+    using LaneIndices = int __attribute__ ((vector_size (16)));
+    /** Samples computed side by side in shiftSteadyLanes. */
+    static constexpr int lanes = 4;
+
+    /** Which tap, if any, sets the crossfade at every sample of a run of lanes. */
+    enum class Fade
+    {
+        none,
+        first,
+        second
+    };
+
+    /** The steps from first tap r on, at most numSamples, over which each addition of ratio lands exactly
+        exactStep further on (the sums stay inside r's binade); -1 when that never holds from r (r not a
+        positive normal float, or the additions round on ties). */
+    static int exactSteps (float r, float ratio, int numSamples, double& exactStep) noexcept
+    {
+        double top = 0.0;
+        if (! binadeStep (r, ratio, exactStep, top))
+            return -1;
+
+        const auto r0 = (double) r, add = (double) ratio;
+        const double room = (top - add - r0) / exactStep;
+        auto steps = room < 0.0 ? 0L : std::min ((long) numSamples, (long) room + 1);
+        while (steps > 0 && r0 + (double) (steps - 1) * exactStep + add >= top)
+            --steps;
+        return (int) steps;
+    }
+
+    /** The samples at the four indices at (near) and the ones just after them (far). */
+    [[gnu::always_inline]] static inline void neighbours (const float* b, LaneIndices at, Lanes& near,
+                                                          Lanes& far) noexcept
+    {
+        // The indices are never negative: read as unsigned they need no sign extension to address memory.
+        alignas (16) unsigned index[lanes];
+        std::memcpy (index, &at, sizeof (index));
+#if defined(__SSE2__)
+        // Each pair of neighbours is one 8-byte load; two interleaving shuffles sort them into lanes.
+        const __m128 p0 = pairAt (b + index[0]), p1 = pairAt (b + index[1]);
+        const __m128 p2 = pairAt (b + index[2]), p3 = pairAt (b + index[3]);
+        const __m128 low = _mm_movelh_ps (p0, p1), high = _mm_movelh_ps (p2, p3);
+        near = (Lanes) _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+        far = (Lanes) _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+#else
+        near = Lanes { b[index[0]], b[index[1]], b[index[2]], b[index[3]] };
+        far = Lanes { b[index[0] + 1], b[index[1] + 1], b[index[2] + 1], b[index[3] + 1] };
+#endif
+    }
+
+#if defined(__SSE2__)
+    /** The two samples from p on in the low half of a register. */
+    [[gnu::always_inline]] static inline __m128 pairAt (const float* p) noexcept
+    {
+        double pair;
+        std::memcpy (&pair, p, sizeof (pair));
+        return _mm_castpd_ps (_mm_set_sd (pair));
+    }
+#endif
+
+    /** shiftSteady for a multiple of four samples over which the first tap moves by exactStep per sample
+        exactly, so each lane's tap is known without the additions before it. Every lane gives the bits
+        one sample alone gives: the same operations in the same order. All four lanes read before their
+        samples are written; a steady run keeps both taps at least three samples ahead of the write index
+        or beyond the crossfade behind it, so none of them reads a slot another lane writes. */
+    template <Fade fade = Fade::none>
+    static void shiftSteadyLanes (float* b, const Geometry& shape, double exactStep, Taps& taps, const float* in,
+                                  float* out, int numSamples) noexcept
+    {
+        const auto r0 = (double) taps.r;
+        Lanes r { taps.r, (float) (r0 + exactStep), (float) (r0 + 2.0 * exactStep), (float) (r0 + 3.0 * exactStep) };
+        // Every tap position in the run is a float, so adding four steps at a time is exact too.
+        const auto stride = (float) (4.0 * exactStep);
+        const float half = shape.halfLength;
+        const auto fadeLength = (float) shape.crossfadeLength;
+        Lanes g = Lanes {} + taps.g, h = 1.0f - g;
+        float* const mirror = b + shape.length;
+        int w = taps.w;
+        LaneIndices writes { w, w + 1, w + 2, w + 3 };
+
+        for (int t = 0; t < numSamples; t += lanes)
+        {
+            const Lanes r2 = r < half ? r + half : r - half;
+            const LaneIndices i1 = __builtin_convertvector(r, LaneIndices);
+            const LaneIndices i2 = __builtin_convertvector(r2, LaneIndices);
+            const Lanes f1 = r - __builtin_convertvector(i1, Lanes);
+            const Lanes f2 = r2 - __builtin_convertvector(i2, Lanes);
+            Lanes a0, a1, c0, c1;
+            neighbours (b, i1, a0, a1);
+            neighbours (b, i2, c0, c1);
+
+            const Lanes ya = a0 + (a1 - a0) * f1;
+            const Lanes yb = c0 + (c1 - c0) * f2;
+
+            if constexpr (fade != Fade::none)
+            {
+                const Lanes wf = __builtin_convertvector(writes, Lanes);
+                if constexpr (fade == Fade::first)
+                    g = (wf - r) / fadeLength;
+                else
+                    g = 1.0f - (wf - r2) / fadeLength;
+                h = 1.0f - g;
+                writes += lanes;
+            }
+
+            const Lanes y = g * ya + h * yb;
+
+            Lanes x;
+            std::memcpy (&x, in + t, sizeof (x));
+            std::memcpy (b + w, &x, sizeof (x));
+            std::memcpy (mirror + w, &x, sizeof (x));
+            std::memcpy (out + t, &y, sizeof (y));
+
+            w += lanes;
+            r += stride;
+        }
+
+        taps.w = w;
+        taps.r = (float) (r0 + (double) numSamples * exactStep);
+        if constexpr (fade != Fade::none)
+            taps.g = g[lanes - 1];
+    }
+
+    /** Runs the longest stretch (a multiple of four samples, of at most numSamples) in which one tap sets the
+        crossfade at every sample, as it passes behind the write index, and nothing else happens: no index
+        wraps, the other tap is far off, and the first tap moves by an exact step. Returns the samples run,
+        0 when no such stretch begins here. */
+    static int shiftFading (SampleType* b, const Geometry& shape, SampleType step, Taps& taps, const SampleType* in,
+                            SampleType* out, int numSamples) noexcept
+    {
+        if constexpr (! std::is_same_v<SampleType, float>)
+        {
+            juce::ignoreUnused (b, shape, step, taps, in, out, numSamples);
+            return 0;
+        }
+        else
+        {
+            if (shape.crossfadeLength < 2 * lanes || (SampleType) (shape.crossfadeLength + 2) >= shape.halfLength)
+                return 0;
+
+            double exactStep = 0.0;
+            int run = std::min (exactSteps (taps.r, step, numSamples, exactStep), shape.length - 1 - taps.w);
+            const auto r0 = (double) taps.r;
+            const auto last = [&] (int n) { return r0 + (double) (n - 1) * exactStep; };
+            while (run > 0 && r0 + (double) run * exactStep >= (double) (shape.length - 1))
+                --run;
+            run -= run % lanes;
+            if (run < lanes)
+                return 0;
+
+            // The distance from a tap back to the write index moves linearly, so its ends bound it. It stays
+            // at least lanes + 1 samples so the lanes may read before they write.
+            const auto half = (double) shape.halfLength, fadeEnd = (double) shape.crossfadeLength - 1.0;
+            const double margin = (double) lanes + 1.0;
+            const auto w0 = (double) taps.w;
+            const auto within = [&] (double first, double lastDistance, double slack) {
+                return std::min (first, lastDistance) >= margin + slack &&
+                       std::max (first, lastDistance) <= fadeEnd - slack;
+            };
+            const auto secondTapOf = [&] (double r) { return half > r ? r + half : r - half; };
+
+            for (; run >= lanes; run = (run / 2) - (run / 2) % lanes)
+            {
+                const double rLast = last (run), wLast = w0 + (double) (run - 1);
+                if (within (w0 - r0, wLast - rLast, 0.0))
+                {
+                    shiftSteadyLanes<Fade::first> (b, shape, exactStep, taps, in, out, run);
+                    return run;
+                }
+                // The second tap is rounded to float: a sliver of slack covers that.
+                if ((half > r0) == (half > rLast) && within (w0 - secondTapOf (r0), wLast - secondTapOf (rLast), 0.01))
+                {
+                    shiftSteadyLanes<Fade::second> (b, shape, exactStep, taps, in, out, run);
+                    return run;
+                }
+            }
+            return 0;
+        }
     }
 
     /** numSamples steps with every test: the crossfade set where the taps pass the write index, the
@@ -269,7 +494,10 @@ private:
         taps.g = g;
     }
 
-    SampleType secondTap (SampleType r) const noexcept { return geometry().secondTap (r); }
+    SampleType secondTap (SampleType r) const noexcept
+    {
+        return geometry().secondTap (r);
+    }
 
     /** The crossfade for write position w and first tap r, given the last crossfade g. */
     SampleType crossfadeAt (int w, SampleType r, SampleType g) const noexcept
@@ -301,26 +529,12 @@ private:
         }
         else
         {
-            if (! (r >= std::numeric_limits<float>::min() && ratio > 0.0f) || numSamples < 2)
+            double step = 0.0, top = 0.0;
+            if (! binadeStep (r, ratio, step, top) || numSamples < 2)
                 return 0;
 
-            // In the binade [top / 2, top) floats are the multiples of spacing: r + ratio rounds to
-            // r + step while the sum stays below top (no tie can depend on r, or the run is refused).
-            const double bottom = binadeBottom (r);
-            const double top = 2.0 * bottom;
-            const double spacing = bottom * (double) std::numeric_limits<float>::epsilon();
-            const double quotient = (double) ratio / spacing;
-            if (quotient >= 0x1p48)
-                return 0;
-            // quotient is below 2^48 and positive: truncation is its floor.
-            const auto whole = (double) (std::int64_t) quotient;
-            if (quotient - whole == 0.5)
-                return 0;
-            const double step = (quotient - whole > 0.5 ? whole + 1.0 : whole) * spacing;
-            if (step <= 0.0)
-                return 0;
-
-            // Sums in double are exact here: every term is a multiple of spacing or of ratio's ulp below 2^14.
+            // Sums in double are exact here: every term is a multiple of the binade's spacing or of ratio's ulp
+            // below 2^14.
             const double r0 = (double) r;
             auto steps = (long) std::min (numSamples, length - 1 - w);
             const double room = (top - (double) ratio - r0) / step;
@@ -343,6 +557,28 @@ private:
             r = (float) (r0 + (double) steps * step);
             return (int) steps;
         }
+    }
+
+    /** The exact amount step by which r + ratio moves r while the sum stays below top, the end of r's binade
+        (floats there are the multiples of one spacing, and no tie can depend on r); false when r is not a
+        positive normal float or that cannot be vouched for. */
+    static bool binadeStep (float r, float ratio, double& step, double& top) noexcept
+    {
+        if (! (r >= std::numeric_limits<float>::min() && ratio > 0.0f))
+            return false;
+
+        const double bottom = binadeBottom (r);
+        top = 2.0 * bottom;
+        const double spacing = bottom * (double) std::numeric_limits<float>::epsilon();
+        const double quotient = (double) ratio / spacing;
+        if (quotient >= 0x1p48)
+            return false;
+        // quotient is below 2^48 and positive: truncation is its floor.
+        const auto whole = (double) (std::int64_t) quotient;
+        if (quotient - whole == 0.5)
+            return false;
+        step = (quotient - whole > 0.5 ? whole + 1.0 : whole) * spacing;
+        return step > 0.0;
     }
 
     /** The power of two at or just below a positive normal float (its exponent bits alone). */

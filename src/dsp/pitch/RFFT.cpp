@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,12 @@ template <typename T> CRFFT<T>::CRFFT (std::size_t size) : n (size), half (size 
             stageImag.push_back (twiddleImag[j * (half / length)]);
         }
 
+    // The group of four positions whose first one holds z[r] after bit reversal.
+    quadOf.resize (half / 4);
+
+    for (std::size_t m = 0; m < half / 4; ++m)
+        quadOf[bitReversal[4 * m]] = m;
+
     workReal.resize (std::max<std::size_t> (half, 1));
     workImag.resize (std::max<std::size_t> (half, 1));
 
@@ -111,6 +118,22 @@ template <typename T> void CRFFT<T>::bitReverse() noexcept
     }
 }
 
+namespace
+{
+    /** One butterfly as butterflyGroup computes it, on values in registers; the values may be whole vectors
+        of lanes, each lane computed as a single value is. */
+    template <typename Value, typename T>
+    inline void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, const T& wr, const T& wi) noexcept
+    {
+        const Value vr = r2 * wr - i2 * wi;
+        const Value vi = r2 * wi + i2 * wr;
+        r2 = r1 - vr;
+        i2 = i1 - vi;
+        r1 += vr;
+        i1 += vi;
+    }
+} // namespace
+
 /** The butterfly stages from span firstSpan on, computing only what the outputs [0, needed) depend on: after
     the stage of span s that is every position whose offset in its group of 2 s lies below needed, so a stage
     whose span is at least needed runs only the upper outputs of its first needed butterflies per group. */
@@ -128,6 +151,14 @@ template <typename T> void CRFFT<T>::stages (std::size_t firstSpan, bool inverse
 
     for (std::size_t span = firstSpan; span < half; span <<= 1)
     {
+        // Two full stages whose spans fill whole vectors run as one pass.
+        if (span % quadLanes == 0 && 2 * span < half && needed > 2 * span)
+        {
+            stagePair (span, sign);
+            span <<= 1;
+            continue;
+        }
+
         const T* stageTwiddleReal = stageReal.data() + span - 1;
         const T* stageTwiddleImag = stageImag.data() + span - 1;
 
@@ -139,6 +170,64 @@ template <typename T> void CRFFT<T>::stages (std::size_t firstSpan, bool inverse
                 butterflyGroup (re + start, im + start, re + start + span, im + start + span, stageTwiddleReal,
                                 stageTwiddleImag, sign, span);
     }
+}
+
+/** The full stages of span and 2 span (a multiple of the lanes) as one pass over groups of 4 span points:
+    each run of lanes of the group's four quarters goes through both stages in registers, every butterfly
+    with its twiddle as butterflyGroup computes it. */
+template <typename T> void CRFFT<T>::stagePair (std::size_t span, T sign) noexcept
+{
+    const T* wr = stageReal.data() + span - 1;
+    const T* wi = stageImag.data() + span - 1;
+    const T* wr2 = stageReal.data() + 2 * span - 1;
+    const T* wi2 = stageImag.data() + 2 * span - 1;
+
+    for (std::size_t start = 0; start < half; start += 4 * span)
+        for (std::size_t j = 0; j < span; j += quadLanes)
+        {
+            T* re = workReal.data() + start + j;
+            T* im = workImag.data() + start + j;
+            QuadLanes r0, r1, r2, r3, i0, i1, i2, i3, ar, ai, br, bi, cr, ci;
+            loadQuarters (re, span, r0, r1, r2, r3);
+            loadQuarters (im, span, i0, i1, i2, i3);
+            std::memcpy (&ar, wr + j, sizeof (QuadLanes));
+            std::memcpy (&ai, wi + j, sizeof (QuadLanes));
+            std::memcpy (&br, wr2 + j, sizeof (QuadLanes));
+            std::memcpy (&bi, wi2 + j, sizeof (QuadLanes));
+            std::memcpy (&cr, wr2 + span + j, sizeof (QuadLanes));
+            std::memcpy (&ci, wi2 + span + j, sizeof (QuadLanes));
+            ai = sign * ai;
+            bi = sign * bi;
+            ci = sign * ci;
+
+            butterfly (r0, i0, r1, i1, ar, ai);
+            butterfly (r2, i2, r3, i3, ar, ai);
+            butterfly (r0, i0, r2, i2, br, bi);
+            butterfly (r1, i1, r3, i3, cr, ci);
+
+            storeQuarters (re, span, r0, r1, r2, r3);
+            storeQuarters (im, span, i0, i1, i2, i3);
+        }
+}
+
+template <typename T>
+void CRFFT<T>::loadQuarters (const T* p, std::size_t span, QuadLanes& a, QuadLanes& b, QuadLanes& c,
+                             QuadLanes& d) noexcept
+{
+    std::memcpy (&a, p, sizeof (QuadLanes));
+    std::memcpy (&b, p + span, sizeof (QuadLanes));
+    std::memcpy (&c, p + 2 * span, sizeof (QuadLanes));
+    std::memcpy (&d, p + 3 * span, sizeof (QuadLanes));
+}
+
+template <typename T>
+void CRFFT<T>::storeQuarters (T* p, std::size_t span, const QuadLanes& a, const QuadLanes& b, const QuadLanes& c,
+                              const QuadLanes& d) noexcept
+{
+    std::memcpy (p, &a, sizeof (QuadLanes));
+    std::memcpy (p + span, &b, sizeof (QuadLanes));
+    std::memcpy (p + 2 * span, &c, sizeof (QuadLanes));
+    std::memcpy (p + 3 * span, &d, sizeof (QuadLanes));
 }
 
 template <typename T>
@@ -158,20 +247,6 @@ void CRFFT<T>::butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict
         im[j] += vi;
     }
 }
-
-namespace
-{
-    /** One butterfly as butterflyGroup computes it, on values in registers. */
-    template <typename T> inline void butterfly (T& r1, T& i1, T& r2, T& i2, T wr, T wi) noexcept
-    {
-        const T vr = r2 * wr - i2 * wi;
-        const T vi = r2 * wi + i2 * wr;
-        r2 = r1 - vr;
-        i2 = i1 - vi;
-        r1 += vr;
-        i1 += vi;
-    }
-} // namespace
 
 /** The stages of span 1 and 2 as one pass over groups of four points, held in registers: the same
     butterflies with the same twiddles as two passes of butterflyGroup, without 3 N / 8 tiny groups. */
@@ -331,14 +406,45 @@ template <typename T> void CRFFT<T>::loadSparse (const T* frame, std::size_t non
     T* re = workReal.data();
     T* im = workImag.data();
 
-    for (std::size_t start = 0; start < half; start += block)
+    if (block == half)
     {
-        const auto k = bitReversal[start];
-        std::fill (re + start, re + start + block, frame[2 * k]);
-        std::fill (im + start, im + start + block, frame[2 * k + 1]);
+        std::fill (re, re + half, frame[0]);
+        std::fill (im, im + half, frame[1]);
+        return;
     }
 
-    stages (block, false, half);
+    // The stage of span B reads each block's one value: every butterfly of a pair of blocks combines the
+    // same two values, each with its own twiddle, as butterflyGroup would on the filled blocks.
+    const T* __restrict wr = stageReal.data() + block - 1;
+    const T* __restrict wi = stageImag.data() + block - 1;
+
+    for (std::size_t start = 0; start < half; start += 2 * block)
+    {
+        const auto k1 = bitReversal[start];
+        const auto k2 = bitReversal[start + block];
+        sparseGroup (re + start, im + start, re + start + block, im + start + block, wr, wi, frame[2 * k1],
+                     frame[2 * k1 + 1], frame[2 * k2], frame[2 * k2 + 1], block);
+    }
+
+    stages (2 * block, false, half);
+}
+
+template <typename T>
+void CRFFT<T>::sparseGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
+                            const T* __restrict twiddleRe, const T* __restrict twiddleIm, T r1, T i1, T r2, T i2,
+                            std::size_t span) noexcept
+{
+    for (std::size_t j = 0; j < span; ++j)
+    {
+        const T wr = twiddleRe[j];
+        const T wi = T (1) * twiddleIm[j];
+        const T vr = r2 * wr - i2 * wi;
+        const T vi = r2 * wi + i2 * wr;
+        re2[j] = r1 - vr;
+        im2[j] = i1 - vi;
+        re[j] = r1 + vr;
+        im[j] = i1 + vi;
+    }
 }
 
 template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
@@ -350,7 +456,7 @@ template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::ifft (const std::complex
     }
 
     splitInput (dft);
-    stages (1, true, half);
+    inverseStages (half);
 
     for (std::size_t k = 0; k < half; ++k)
     {
@@ -372,7 +478,7 @@ RFFT_VECTOR_CLONES void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame
     const std::size_t points = (count + 1) / 2;
 
     splitInput (dft);
-    stages (1, true, points);
+    inverseStages (points);
 
     for (std::size_t k = 0; k < points; ++k)
     {
@@ -402,7 +508,7 @@ namespace
     }
 } // namespace
 
-/** The inverse's half-size input z from the bins, left in the workspace in bit-reversed order. */
+/** The inverse's half-size input z from the bins, left in splitOutReal and splitOutImag in natural order. */
 template <typename T> void CRFFT<T>::splitInput (const std::complex<T>* dft) noexcept
 {
     // z[k] = dft[k] conj (a) + conj (dft[N/2 - k]) conj (b), the products written out as in fft.
@@ -418,12 +524,116 @@ template <typename T> void CRFFT<T>::splitInput (const std::complex<T>* dft) noe
 
     splitInputParts (xr, xi, splitReal.data(), splitImag.data(), mirrorReal.data(), mirrorImag.data(),
                      splitOutReal.data(), splitOutImag.data(), half);
+}
 
-    // Bit reversal as one gather: position i takes z at its reversed index.
+/** The inverse's butterfly stages on z, computing what the outputs [0, needed) depend on, as stages does. */
+template <typename T> void CRFFT<T>::inverseStages (std::size_t needed) noexcept
+{
+    if (half >= 4 && needed > 2)
+    {
+        inverseQuadStages();
+        stages (4, true, needed);
+    }
+    else
+    {
+        gatherReversed();
+        stages (1, true, needed);
+    }
+}
+
+/** z into the workspace in bit-reversed order, as one gather: position i takes z at its reversed index. */
+template <typename T> void CRFFT<T>::gatherReversed() noexcept
+{
     for (std::size_t i = 0; i < half; ++i)
     {
         workReal[i] = splitOutReal[bitReversal[i]];
         workImag[i] = splitOutImag[bitReversal[i]];
+    }
+}
+
+/** The inverse's first two stages straight from its half-size input z in natural order, in place of the
+    gather and firstQuadStages. After bit reversal the positions 4 m, 4 m + 1, 4 m + 2 and 4 m + 3 hold z at
+    r, r + N / 4, r + N / 8 and r + 3 N / 8 for r = quadSource[m]; the groups are taken in the order of r,
+    so that eight neighbouring groups run side by side in vector lanes, each lane computing its butterflies
+    as firstQuadStages does. */
+template <typename T> void CRFFT<T>::inverseQuadStages() noexcept
+{
+    const std::size_t quarter = half / 4;
+    std::size_t r = 0;
+
+    for (; r + quadLanes <= quarter; r += quadLanes)
+        inverseQuads<QuadLanes> (r);
+
+    for (; r < quarter; ++r)
+        inverseQuads<T> (r);
+}
+
+namespace
+{
+    /** A value, or a vector of lanes, from p on into v. */
+    template <typename Value, typename T> inline void loadLanes (Value& v, const T* p) noexcept
+    {
+        std::memcpy (&v, p, sizeof (Value));
+    }
+} // namespace
+
+template <typename T> template <typename Value> void CRFFT<T>::inverseQuads (std::size_t r) noexcept
+{
+    const std::size_t quarter = half / 4;
+    const T* zr = splitOutReal.data() + r;
+    const T* zi = splitOutImag.data() + r;
+    Value r0, i0, r1, i1, r2, i2, r3, i3;
+    loadLanes (r0, zr);
+    loadLanes (i0, zi);
+    loadLanes (r1, zr + 2 * quarter);
+    loadLanes (i1, zi + 2 * quarter);
+    loadLanes (r2, zr + quarter);
+    loadLanes (i2, zi + quarter);
+    loadLanes (r3, zr + 3 * quarter);
+    loadLanes (i3, zi + 3 * quarter);
+    const T wr0 = stageReal[0], wi0 = -stageImag[0];
+    const T wr1 = stageReal[1], wi1 = -stageImag[1];
+    const T wr2 = stageReal[2], wi2 = -stageImag[2];
+    butterfly (r0, i0, r1, i1, wr0, wi0);
+    butterfly (r2, i2, r3, i3, wr0, wi0);
+    butterfly (r0, i0, r2, i2, wr1, wi1);
+    butterfly (r1, i1, r3, i3, wr2, wi2);
+    storeQuads (workReal.data(), r, r0, r1, r2, r3);
+    storeQuads (workImag.data(), r, i0, i1, i2, i3);
+}
+
+/** Stores lane l's quad (a[l], b[l], c[l], d[l]) at 4 quadOf[r + l] of out, for one value or a vector. */
+template <typename T>
+template <typename Value>
+void CRFFT<T>::storeQuads (T* out, std::size_t r, const Value& a, const Value& b, const Value& c,
+                           const Value& d) const noexcept
+{
+    if constexpr (std::is_same_v<Value, T>)
+    {
+        T* quad = out + 4 * quadOf[r];
+        quad[0] = a;
+        quad[1] = b;
+        quad[2] = c;
+        quad[3] = d;
+    }
+    else
+    {
+        const Value ab02 = __builtin_shufflevector (a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Value ab13 = __builtin_shufflevector (a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Value cd02 = __builtin_shufflevector (c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Value cd13 = __builtin_shufflevector (c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Value quads[4] = { __builtin_shufflevector (ab02, cd02, 0, 1, 8, 9, 4, 5, 12, 13),
+                                 __builtin_shufflevector (ab02, cd02, 2, 3, 10, 11, 6, 7, 14, 15),
+                                 __builtin_shufflevector (ab13, cd13, 0, 1, 8, 9, 4, 5, 12, 13),
+                                 __builtin_shufflevector (ab13, cd13, 2, 3, 10, 11, 6, 7, 14, 15) };
+        const T* lane = reinterpret_cast<const T*> (quads);
+
+        // quads[q] holds the quads of lanes q (first half) and q + 4 (second half).
+        for (std::size_t q = 0; q < 4; ++q)
+        {
+            std::memcpy (out + 4 * quadOf[r + q], lane + 8 * q, 4 * sizeof (T));
+            std::memcpy (out + 4 * quadOf[r + q + 4], lane + 8 * q + 4, 4 * sizeof (T));
+        }
     }
 }
 

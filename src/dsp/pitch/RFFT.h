@@ -47,6 +47,11 @@ public:
     the split factors that turn it into an N point real transform. */
 template <typename T> class CRFFT
 {
+    // Eight values side by side, one per vector lane: the inverse's first stages run eight groups at a time,
+    // and pairs of later stages a run of eight butterflies at a time.
+    static constexpr std::size_t quadLanes = 8;
+    using QuadLanes [[gnu::vector_size (quadLanes * sizeof (T))]] = T;
+
 public:
     /** Builds the plan; throws std::runtime_error when size is 0 or not a power of two. */
     explicit CRFFT (std::size_t size);
@@ -68,8 +73,23 @@ private:
     void bitReverse() noexcept;
     void stages (std::size_t firstSpan, bool inverse, std::size_t needed) noexcept;
     void firstQuadStages (T sign) noexcept;
+    void stagePair (std::size_t span, T sign) noexcept;
     void loadSparse (const T* frame, std::size_t nonzero) noexcept;
+    static void sparseGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
+                             const T* __restrict twiddleRe, const T* __restrict twiddleIm, T r1, T i1, T r2, T i2,
+                             std::size_t span) noexcept;
     void splitInput (const std::complex<T>* dft) noexcept;
+    void inverseStages (std::size_t needed) noexcept;
+    void gatherReversed() noexcept;
+    void inverseQuadStages() noexcept;
+    template <typename Value> void inverseQuads (std::size_t r) noexcept;
+    static void loadQuarters (const T* p, std::size_t span, QuadLanes& a, QuadLanes& b, QuadLanes& c,
+                              QuadLanes& d) noexcept;
+    static void storeQuarters (T* p, std::size_t span, const QuadLanes& a, const QuadLanes& b, const QuadLanes& c,
+                               const QuadLanes& d) noexcept;
+    template <typename Value>
+    void storeQuads (T* out, std::size_t r, const Value& a, const Value& b, const Value& c,
+                     const Value& d) const noexcept;
     void splitBin (std::size_t k, std::size_t i, std::size_t m, T scale, T* out) noexcept;
     static void butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
                                 const T* __restrict twiddleRe, const T* __restrict twiddleIm, T sign,
@@ -86,6 +106,7 @@ private:
     // the inverse uses their conjugates.
     std::vector<T> splitReal, splitImag, mirrorReal, mirrorImag;
     std::vector<std::size_t> bitReversal;
+    std::vector<std::size_t> quadOf; // the group of four whose first position holds z[r] after bit reversal
     std::vector<T> workReal, workImag;
     std::vector<T> inputReal, inputImag;       // the inverse's bins, part by part
     std::vector<T> splitOutReal, splitOutImag; // its half-size input in natural order

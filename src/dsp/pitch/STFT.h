@@ -3,10 +3,13 @@
 #include "dsp/pitch/ButterflyColumn.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <type_traits>
 #include <utility>
@@ -173,8 +176,9 @@ private:
     }
 
     /** One radix-2 butterfly of smbFft: (r1, i1) and (r2, i2) combined with the twiddle (wr, wi); the values
-        may be whole vectors of lanes, each lane computed as a single value is. */
-    template <typename Value> static void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, T wr, T wi) noexcept
+        and the twiddle may be whole vectors of lanes, each lane computed as a single value is. */
+    template <typename Value, typename Twiddle>
+    static void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, const Twiddle& wr, const Twiddle& wi) noexcept
     {
         const Value tr = r2 * wr - i2 * wi;
         const Value ti = r2 * wi + i2 * wr;
@@ -191,14 +195,128 @@ private:
     {
         T* re = workReal.data();
         T* im = workImag.data();
+        std::size_t span = 4;
 
-        // The spans of 4 and 8 are known while compiling: their groups become straight vector code without
-        // a run-time loop or overlap check per group.
-        stage (re, im, twiddleReal, twiddleImag, std::integral_constant<std::size_t, 4>());
-        stage (re, im, twiddleReal, twiddleImag, std::integral_constant<std::size_t, 8>());
+        if (n >= 64)
+        {
+            firstOctetStages (twiddleReal, twiddleImag);
+            span = 32;
 
-        for (std::size_t span = 16; span < n / 2; span <<= 1)
+            for (; 2 * span < n / 2; span <<= 2)
+                stagePair (twiddleReal, twiddleImag, span);
+        }
+
+        for (; span < n / 2; span <<= 1)
             stage (re, im, twiddleReal, twiddleImag, span);
+    }
+
+    /** The stages of span and 2 span (a multiple of the lanes) as one pass over groups of 4 span points: each
+        run of lanes of the group's four quarters goes through both stages in registers, every butterfly
+        with its twiddle as stage computes it. */
+    void stagePair (const T* twiddleReal, const T* twiddleImag, std::size_t span) noexcept
+    {
+        const T* wr = twiddleReal + span - 1;
+        const T* wi = twiddleImag + span - 1;
+        const T* wr2 = twiddleReal + 2 * span - 1;
+        const T* wi2 = twiddleImag + 2 * span - 1;
+
+        for (std::size_t start = 0; start < n; start += 4 * span)
+            for (std::size_t j = 0; j < span; j += lanes)
+            {
+                T* re = workReal.data() + start + j;
+                T* im = workImag.data() + start + j;
+                Lanes r0, r1, r2, r3, i0, i1, i2, i3, ar, ai, br, bi, cr, ci;
+                loadQuarters (re, span, r0, r1, r2, r3);
+                loadQuarters (im, span, i0, i1, i2, i3);
+                std::memcpy (&ar, wr + j, sizeof (Lanes));
+                std::memcpy (&ai, wi + j, sizeof (Lanes));
+                std::memcpy (&br, wr2 + j, sizeof (Lanes));
+                std::memcpy (&bi, wi2 + j, sizeof (Lanes));
+                std::memcpy (&cr, wr2 + span + j, sizeof (Lanes));
+                std::memcpy (&ci, wi2 + span + j, sizeof (Lanes));
+
+                butterfly (r0, i0, r1, i1, ar, ai);
+                butterfly (r2, i2, r3, i3, ar, ai);
+                butterfly (r0, i0, r2, i2, br, bi);
+                butterfly (r1, i1, r3, i3, cr, ci);
+
+                storeQuarters (re, span, r0, r1, r2, r3);
+                storeQuarters (im, span, i0, i1, i2, i3);
+            }
+    }
+
+    /** Four vectors of lanes from p, p + span, p + 2 span and p + 3 span. */
+    [[gnu::always_inline]] static void loadQuarters (const T* p, std::size_t span, Lanes& a, Lanes& b, Lanes& c,
+                                                     Lanes& d) noexcept
+    {
+        std::memcpy (&a, p, sizeof (Lanes));
+        std::memcpy (&b, p + span, sizeof (Lanes));
+        std::memcpy (&c, p + 2 * span, sizeof (Lanes));
+        std::memcpy (&d, p + 3 * span, sizeof (Lanes));
+    }
+
+    /** Four vectors of lanes into p, p + span, p + 2 span and p + 3 span. */
+    [[gnu::always_inline]] static void storeQuarters (T* p, std::size_t span, const Lanes& a, const Lanes& b,
+                                                      const Lanes& c, const Lanes& d) noexcept
+    {
+        std::memcpy (p, &a, sizeof (Lanes));
+        std::memcpy (p + span, &b, sizeof (Lanes));
+        std::memcpy (p + 2 * span, &c, sizeof (Lanes));
+        std::memcpy (p + 3 * span, &d, sizeof (Lanes));
+    }
+
+    /** The stages of span 4, 8 and 16 as one pass over groups of 32 points held in four vectors of lanes per
+        part: every butterfly with its twiddle as stage computes it, without storing and reloading the
+        workspace between the stages. A group's span-4 butterflies pair the lower and upper halves of its
+        vectors, which are shuffled side by side for them and back. */
+    void firstOctetStages (const T* twiddleReal, const T* twiddleImag) noexcept
+    {
+        Lanes w4r, w4i, w8r, w8i, w16r, w16i, w16r2, w16i2;
+        std::memcpy (&w4r, twiddleReal + 3, 4 * sizeof (T));
+        std::memcpy (reinterpret_cast<T*> (&w4r) + 4, twiddleReal + 3, 4 * sizeof (T));
+        std::memcpy (&w4i, twiddleImag + 3, 4 * sizeof (T));
+        std::memcpy (reinterpret_cast<T*> (&w4i) + 4, twiddleImag + 3, 4 * sizeof (T));
+        std::memcpy (&w8r, twiddleReal + 7, sizeof (Lanes));
+        std::memcpy (&w8i, twiddleImag + 7, sizeof (Lanes));
+        std::memcpy (&w16r, twiddleReal + 15, sizeof (Lanes));
+        std::memcpy (&w16i, twiddleImag + 15, sizeof (Lanes));
+        std::memcpy (&w16r2, twiddleReal + 23, sizeof (Lanes));
+        std::memcpy (&w16i2, twiddleImag + 23, sizeof (Lanes));
+
+        for (std::size_t start = 0; start < n; start += 32)
+        {
+            T* re = workReal.data() + start;
+            T* im = workImag.data() + start;
+            Lanes r0, r1, r2, r3, i0, i1, i2, i3;
+            loadQuarters (re, lanes, r0, r1, r2, r3);
+            loadQuarters (im, lanes, i0, i1, i2, i3);
+
+            quarterStage (r0, i0, r1, i1, w4r, w4i);
+            quarterStage (r2, i2, r3, i3, w4r, w4i);
+            butterfly (r0, i0, r1, i1, w8r, w8i);
+            butterfly (r2, i2, r3, i3, w8r, w8i);
+            butterfly (r0, i0, r2, i2, w16r, w16i);
+            butterfly (r1, i1, r3, i3, w16r2, w16i2);
+
+            storeQuarters (re, lanes, r0, r1, r2, r3);
+            storeQuarters (im, lanes, i0, i1, i2, i3);
+        }
+    }
+
+    /** The span-4 butterflies of two neighbouring vectors a and b (the lower half of each against its upper
+        half), with the four twiddles repeated in both halves of (wr, wi). */
+    [[gnu::always_inline]] static void quarterStage (Lanes& ar, Lanes& ai, Lanes& br, Lanes& bi, const Lanes& wr,
+                                                     const Lanes& wi) noexcept
+    {
+        Lanes lowR = __builtin_shufflevector (ar, br, 0, 1, 2, 3, 8, 9, 10, 11);
+        Lanes lowI = __builtin_shufflevector (ai, bi, 0, 1, 2, 3, 8, 9, 10, 11);
+        Lanes highR = __builtin_shufflevector (ar, br, 4, 5, 6, 7, 12, 13, 14, 15);
+        Lanes highI = __builtin_shufflevector (ai, bi, 4, 5, 6, 7, 12, 13, 14, 15);
+        butterfly (lowR, lowI, highR, highI, wr, wi);
+        ar = __builtin_shufflevector (lowR, highR, 0, 1, 2, 3, 8, 9, 10, 11);
+        ai = __builtin_shufflevector (lowI, highI, 0, 1, 2, 3, 8, 9, 10, 11);
+        br = __builtin_shufflevector (lowR, highR, 4, 5, 6, 7, 12, 13, 14, 15);
+        bi = __builtin_shufflevector (lowI, highI, 4, 5, 6, 7, 12, 13, 14, 15);
     }
 
     /** Every group of one stage of span butterflies (a std::size_t, or a compile-time constant). */
@@ -447,13 +565,46 @@ private:
                         { QEL::butterflyColumn (buffer, n, length, span, j, wr1, wi1); });
     }
 
+    using Bits = std::conditional_t<sizeof (T) == sizeof (std::uint32_t), std::uint32_t, std::uint64_t>;
+
+    /** Whether the count values from values on are all +0 or, where eitherSign, all +0 or -0. */
+    static bool holdsOnlyZeros (const T* values, std::size_t count, bool eitherSign) noexcept
+    {
+        const Bits mask = eitherSign ? std::numeric_limits<Bits>::max() >> 1 : std::numeric_limits<Bits>::max();
+        Bits any = 0;
+
+        for (std::size_t i = 0; i < count; ++i)
+            any |= std::bit_cast<Bits> (values[i]) & mask;
+
+        return any == 0;
+    }
+
+    /** The overlap-add of an inverse transform that is +0 throughout. */
+    void addZeros() noexcept
+    {
+        T* __restrict sum = outputAccumulator.data();
+
+        for (std::size_t j = 0; j < n; ++j)
+            sum[j] += T (0);
+    }
+
     template <typename Callback> void processFrame (Callback& callback)
     {
         const std::size_t latency = n - hop;
 
-        forwardTransform();
+        // A window of silent input has bins of exactly 0, and bins of +0 give an inverse of +0, whose
+        // overlap-add only turns a -0 of the accumulator into +0: silence skips both transforms.
+        if (holdsOnlyZeros (inputFifo.data(), n, true))
+            std::fill (frame.begin(), frame.end(), std::complex<T> {});
+        else
+            forwardTransform();
+
         callback (frame);
-        inverseTransform();
+
+        if (holdsOnlyZeros (reinterpret_cast<const T*> (frame.data()), 2 * frame.size(), false))
+            addZeros();
+        else
+            inverseTransform();
 
         std::copy_n (outputAccumulator.begin(), hop, outputFifo.begin());
         std::copy (outputAccumulator.begin() + (std::ptrdiff_t) hop,

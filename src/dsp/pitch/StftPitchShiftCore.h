@@ -7,6 +7,7 @@
 #include "dsp/pitch/RFFT.h"
 #include "dsp/pitch/Resampler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -36,8 +37,8 @@ public:
           stftphaseinc (2.0 * std::numbers::pi * (double) hopsize / (double) framesize), samplerate (samplerate),
           lastPhase (4097), phaseSum (4097), buffer (bins), resampleSource (bins), resampleNear (bins),
           resampleFar (bins), magnitudes (bins), logSpectrum (bins), cepstrum (framesize), envelope (bins),
-          logEnvelope (bins), binPhaseStep (bins), binFrequency (bins), workA (bins), workB (bins), workC (bins),
-          workD (bins)
+          logEnvelope (bins), silentEnvelope (bins), binPhaseStep (bins), binFrequency (bins), workA (bins),
+          workB (bins), workC (bins), workD (bins)
     {
         for (std::size_t k = 0; k < bins; ++k)
         {
@@ -72,12 +73,13 @@ public:
     /** Shifts one frame of bins in place. */
     void shiftpitch (std::vector<std::complex<T>>& dft)
     {
-        analyse (dft);
+        const bool silent = isSilent (dft);
+        analyse (dft, silent);
 
         const bool envelopeMode = quefrencySeconds != 0.0;
 
         if (envelopeMode)
-            flattenEnvelope (dft);
+            flattenEnvelope (dft, silent);
 
         shift (dft);
 
@@ -95,8 +97,24 @@ public:
     const std::vector<T>& spectralEnvelope() const noexcept { return envelope; }
 
 private:
-    /** Turns each bin into the pair (magnitude, true frequency in Hz). */
-    void analyse (std::vector<std::complex<T>>& dft)
+    using Bits = std::conditional_t<sizeof (T) == sizeof (std::uint32_t), std::uint32_t, std::uint64_t>;
+
+    /** Whether every bin of the frame is 0 (either sign), as it is while the input is silent. */
+    bool isSilent (const std::vector<std::complex<T>>& dft) const noexcept
+    {
+        const T* values = reinterpret_cast<const T*> (dft.data());
+        const Bits magnitude = std::numeric_limits<Bits>::max() >> 1; // every bit but the sign
+        Bits any = 0;
+
+        for (std::size_t i = 0; i < 2 * bins; ++i)
+            any |= std::bit_cast<Bits> (values[i]) & magnitude;
+
+        return any == 0;
+    }
+
+    /** Turns each bin into the pair (magnitude, true frequency in Hz). In a silent frame every bin has
+        length 0 and, its imaginary part being 0, phase 0. */
+    void analyse (std::vector<std::complex<T>>& dft, bool silent)
     {
         double* real = workA.data();
         double* imag = workB.data();
@@ -109,8 +127,17 @@ private:
             imag[k] = dft[k].imag();
         }
 
-        BinMath::lengths (real, imag, length, bins);
-        BinMath::phases (real, imag, phase, bins);
+        if (silent)
+        {
+            std::fill_n (length, bins, 0.0);
+            std::fill_n (phase, bins, 0.0);
+        }
+        else
+        {
+            BinMath::lengths (real, imag, length, bins);
+            BinMath::phases (real, imag, phase, bins);
+        }
+
         unwrap (dft, length, phase);
     }
 
@@ -170,6 +197,13 @@ private:
         // The lifter keeps the cepstrum up to the lifter length and zeroes the rest, so only that part is
         // transformed back, and only the real parts of the bins asked for are transformed forward.
         const std::size_t kept = std::min (quefrencySamples + 1, n);
+        // The forward transform reads the cepstrum up to a power of two past the kept part, taking it as 0
+        // there: what a longer lifter left beyond this one is cleared.
+        if (cepstrumEnd > kept)
+            std::fill (cepstrum.begin() + (std::ptrdiff_t) kept, cepstrum.begin() + (std::ptrdiff_t) cepstrumEnd,
+                       T (0));
+
+        cepstrumEnd = kept;
         fft->ifftHead (logSpectrum, cepstrum, kept);
         lifter();
         fft->fftRealHead (cepstrum, logEnvelope.data(), kept, count);
@@ -181,12 +215,15 @@ private:
                 envelope[k] = std::pow (T (10), logEnvelope[k]);
     }
 
-    void flattenEnvelope (std::vector<std::complex<T>>& dft)
+    void flattenEnvelope (std::vector<std::complex<T>>& dft, bool silent)
     {
         for (std::size_t k = 0; k < bins; ++k)
             magnitudes[k] = dft[k].real();
 
-        computeEnvelope (magnitudes, envelopeBins());
+        if (silent)
+            silenceEnvelope();
+        else
+            computeEnvelope (magnitudes, envelopeBins());
 
         for (std::size_t k = 0; k < envelopeBins(); ++k)
         {
@@ -202,6 +239,23 @@ private:
                 dft[k].real (dft[k].real() / e);
             }
         }
+    }
+
+    /** The envelope of a silent frame (every magnitude 0): the same for every such frame with the same
+        lifter, so it is computed on the first and copied on the others. */
+    void silenceEnvelope() noexcept
+    {
+        const std::size_t count = envelopeBins();
+
+        if (silentEnvelopeLifter == quefrencySamples)
+        {
+            std::copy_n (silentEnvelope.begin(), count, envelope.begin());
+            return;
+        }
+
+        computeEnvelope (magnitudes, count);
+        std::copy_n (envelope.begin(), count, silentEnvelope.begin());
+        silentEnvelopeLifter = quefrencySamples;
     }
 
     void restoreEnvelope (std::vector<std::complex<T>>& dft)
@@ -387,7 +441,11 @@ private:
     std::vector<T> magnitudes;
     std::vector<std::complex<T>> logSpectrum;
     std::vector<T> cepstrum;
+    std::size_t cepstrumEnd = 0; // the cepstrum is 0 from here on
     std::vector<T> envelope, logEnvelope;
+    // The envelope of a silent frame for the lifter length silentEnvelopeLifter (none yet at the start).
+    std::vector<T> silentEnvelope;
+    std::size_t silentEnvelopeLifter = std::numeric_limits<std::size_t>::max();
 
     std::vector<double> binPhaseStep, binFrequency; // k times the phase advance and the spacing of bin k
     std::vector<double> workA, workB, workC, workD; // one frame's per-bin values on their way through BinMath

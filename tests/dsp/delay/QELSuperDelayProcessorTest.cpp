@@ -56,7 +56,8 @@ double centreOf (const std::vector<float>& x, size_t from, size_t to)
     return weighted / total;
 }
 
-/** The delay as the vocal chain sets it up: echo only, sync on at "1/8"; then one of its types. */
+/** The delay as the vocal chain sets it up: echo only, sync on at "1/8"; then one of its types, or "Rotating":
+    the Tape's colour with the routing that turns the feedback a quarter turn, standing from the start. */
 struct Delay
 {
     explicit Delay (const char* type = "Modern")
@@ -66,16 +67,22 @@ struct Delay
         delay.noteIndex = 9;
         setType (type);
         delay.prepare ({ rate, 512, 2 });
+        if (std::string (type) == "Rotating")
+        {
+            delay.currentType = juce::QELSuperDelayProcessor::rotating;
+            delay.feedbackRotation = delay.rotationAngle;
+        }
     }
 
     void setType (const std::string& type)
     {
-        const bool pong = type == "Pong";
-        delay.requestedType = pong ? 1 : 0;
-        delay.rotationAngle = pong ? 1.5707964f : 0.0f;
-        delay.lofiOn = type == "Lofi" || type == "Tape";
-        delay.lofi.mode = type == "Tape" ? 2 : 0;
-        delay.clipOn = type == "Tape";
+        const bool pong = type == "Pong", rotating = type == "Rotating";
+        delay.requestedType = pong ? 1 : rotating ? 2 : 0;
+        delay.rotationAngle = pong || rotating ? 1.5707964f : 0.0f;
+        const bool tape = type == "Tape" || rotating;
+        delay.lofiOn = type == "Lofi" || tape;
+        delay.lofi.mode = tape ? 2 : 0;
+        delay.clipOn = tape;
         delay.drive = 0.0f;
         delay.spread = 0.0f;
     }
@@ -230,11 +237,12 @@ TEST (QELSuperDelayProcessor, AMonoInputEchoesTheSameOnBothSidesAsInAMonoBlock)
 
 TEST (QELSuperDelayProcessor, EchoesDoNotDependOnHowTheBlocksAreSplit)
 {
-    // A 10 ms echo, so short blocks and the ends of long ones are shorter than the loop's filter chain.
-    for (const char* type : { "Modern", "Lofi", "Tape" })
+    // A 10 ms echo, so short blocks and the ends of long ones are shorter than the loop's filter chain; blocks of 5
+    // are just as long as the Tape's fill.
+    for (const char* type : { "Modern", "Lofi", "Tape", "Rotating" })
     {
         std::vector<float> reference;
-        for (const int blockSize : { 512, 7, 3, 1 })
+        for (const int blockSize : { 512, 7, 5, 3, 1 })
         {
             Delay d (type);
             d.setFreeTime (10.0f);
@@ -344,6 +352,11 @@ TEST (QELSuperDelayProcessor, CubicReadWrapsNegativePositions)
     EXPECT_FLOAT_EQ (juce::QELSuperDelayProcessor::getSample (line, -0.5f), 25.25f);
     EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, 3.0f), 9.0f);
     EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, -13.0f), 9.0f);
+    // Past the end, within one line and beyond it, the reads wrap alike.
+    EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, 11.0f), 9.0f);
+    EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, 27.0f), 9.0f);
+    EXPECT_EQ (juce::QELSuperDelayProcessor::getSample (line, 6.5f),
+               juce::QELSuperDelayProcessor::getSample (line, -1.5f));
     EXPECT_FLOAT_EQ (juce::QELSuperDelayProcessor::getSample (line, 2.5f), 6.25f); // a parabola is read exactly
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -172,6 +173,76 @@ TEST (GainReductionCompressorProcessor, StereoSlayChangeCompletesIn50Ms)
     compressor.process (channels, channels, 32, 2, 2); // 2400 stereo samples in all: 50 ms
     EXPECT_FALSE (compressor.offsetRamp.isSmoothing());
     EXPECT_EQ (compressor.offsetRamp.getCurrentValue(), 0.0f);
+}
+
+/** A stereo signal that exercises every branch of the follower: a loud burst (attack, hold, release), a quiet
+    stretch below the gate, tiny and subnormal floats, exact silence (a decay into the flush), channels apart. */
+std::vector<float> branchyChannel (int numSamples, unsigned seed, float loudness)
+{
+    std::vector<float> out ((size_t) numSamples);
+    unsigned state = seed;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const float noise = (float) (state >> 8) / 8388608.0f - 1.0f;
+        const int part = (i / 1500) % 5;
+        const float scale = part == 0 ? loudness : part == 1 ? 1.0e-6f : part == 2 ? 0.0f : part == 3 ? 1.0e-41f : 0.3f;
+        out[(size_t) i] = noise * scale;
+    }
+    return out;
+}
+
+TEST (GainReductionCompressorProcessor, SteadyBlockGivesTheSamplesOfFrameSteps)
+{
+    struct Case
+    {
+        float slay;
+        bool levelGliding;
+    };
+    const Case cases[] = { { 100.0f, false }, { 50.0f, false }, { 0.0f, false }, { 100.0f, true } };
+    constexpr int numSamples = 15000, blockSize = 333;
+
+    for (const auto& c : cases)
+    {
+        SettledCompressor frames (c.slay), blocks (c.slay);
+        frames.levelGliding = blocks.levelGliding = c.levelGliding;
+        auto frameLeft = branchyChannel (numSamples, 1u, 0.9f), frameRight = branchyChannel (numSamples, 7u, 0.2f);
+        auto blockLeft = frameLeft, blockRight = frameRight;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - start);
+            for (int i = start; i < start + n; ++i)
+            {
+                float* frame[] = { frameLeft.data() + i, frameRight.data() + i };
+                frames.processFrame (frame, 2);
+            }
+            ASSERT_TRUE (blocks.prepareSteadyBlock());
+            float* block[] = { blockLeft.data() + start, blockRight.data() + start };
+            blocks.compressSteadyBlock (block, 2, n);
+
+            // Half-way through, a gain left behind by a glide decays in both.
+            if (start == 6993 && ! c.levelGliding)
+                frames.levelGliding = blocks.levelGliding = true;
+            else
+                frames.levelGliding = blocks.levelGliding = c.levelGliding;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ASSERT_EQ (frameLeft[(size_t) i], blockLeft[(size_t) i]) << c.slay << " at " << i;
+            ASSERT_EQ (frameRight[(size_t) i], blockRight[(size_t) i]) << c.slay << " at " << i;
+        }
+        EXPECT_EQ (frames.gain.load(), blocks.gain.load());
+        EXPECT_EQ (frames.envelope, blocks.envelope);
+        EXPECT_EQ (frames.key, blocks.key);
+        EXPECT_EQ (frames.lastInputNonZero.load(), blocks.lastInputNonZero.load());
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (frames.followers[ch].state, blocks.followers[ch].state);
+            EXPECT_EQ (frames.followers[ch].holdCounter, blocks.followers[ch].holdCounter);
+        }
+    }
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -231,43 +232,74 @@ TEST (QELGateRms, BlocksGiveTheSamplesOfThePerSampleCalls)
         right[(size_t) i] = 0.6f * left[(size_t) ((i + 77) % numSamples)];
     }
 
-    for (const bool stereo : { true, false })
+    struct Case
     {
-        juce::QELGateRms perSample, block;
-        for (auto* gate : { &perSample, &block })
-        {
-            gate->setSampleRate (rate);
-            gate->setRelease (10.0f);
-            gate->ratio = 0.0f;
-            gate->setThresh (-37.0f);
-        }
+        const char* name;
+        std::function<void (juce::QELGateRms&)> setUp;
+    };
+    const Case cases[] = {
+        { "hard gate", [] (auto&) {} },
+        { "hold, slow release and a range floor",
+          [] (auto& gate)
+          {
+              gate.holdMs = 4.0f;
+              gate.setSampleRate (rate);
+              gate.setSlowReleaseEnabled (true);
+              gate.rangeDb = -30.0f;
+          } },
+        { "instant attack and release, no window",
+          [] (auto& gate)
+          {
+              gate.setAttackEnabled (false);
+              gate.setReleaseEnabled (false);
+              gate.windowDetector.setEnabled (false);
+              gate.ratio = 0.5f;
+          } },
+    };
 
-        auto expectedLeft = left, expectedRight = right;
-        std::vector<float> expectedMinima;
-        for (int start = 0; start < numSamples; start += 512)
+    for (const auto& c : cases)
+        for (const bool stereo : { true, false })
         {
-            float minimum = 0.0f;
-            for (int i = start; i < std::min (numSamples, start + 512); ++i)
+            juce::QELGateRms perSample, block;
+            for (auto* gate : { &perSample, &block })
             {
-                float copy = expectedLeft[(size_t) i];
-                perSample.processSingleSampleStereo (expectedLeft[(size_t) i],
-                                                     stereo ? expectedRight[(size_t) i] : copy);
-                minimum = std::min (minimum, perSample.lastGainDb.load());
+                gate->setSampleRate (rate);
+                gate->setRelease (10.0f);
+                gate->ratio = 0.0f;
+                gate->setThresh (-37.0f);
+                c.setUp (*gate);
             }
-            expectedMinima.push_back (minimum);
+
+            auto expectedLeft = left, expectedRight = right;
+            std::vector<float> expectedMinima;
+            for (int start = 0; start < numSamples; start += 512)
+            {
+                float minimum = 0.0f;
+                for (int i = start; i < std::min (numSamples, start + 512); ++i)
+                {
+                    float copy = expectedLeft[(size_t) i];
+                    perSample.processSingleSampleStereo (expectedLeft[(size_t) i],
+                                                         stereo ? expectedRight[(size_t) i] : copy);
+                    minimum = std::min (minimum, perSample.lastGainDb.load());
+                }
+                expectedMinima.push_back (minimum);
+            }
+
+            auto actualLeft = left, actualRight = right;
+            std::vector<float> actualMinima;
+            for (int start = 0; start < numSamples; start += 512)
+                actualMinima.push_back (block.processBlock (actualLeft.data() + start,
+                                                            stereo ? actualRight.data() + start : nullptr,
+                                                            std::min (512, numSamples - start)));
+
+            EXPECT_EQ (std::memcmp (expectedLeft.data(), actualLeft.data(), left.size() * sizeof (float)), 0)
+                << c.name << " " << stereo;
+            EXPECT_EQ (std::memcmp (expectedRight.data(), actualRight.data(), right.size() * sizeof (float)), 0)
+                << c.name << " " << stereo;
+            EXPECT_EQ (expectedMinima, actualMinima) << c.name << " " << stereo;
+            EXPECT_EQ (block.lastGainDb.load(), perSample.lastGainDb.load()) << c.name;
+            EXPECT_EQ (block.envelope, perSample.envelope) << c.name;
+            EXPECT_LT (*std::min_element (actualMinima.begin(), actualMinima.end()), -5.0f); // the gate did close
         }
-
-        auto actualLeft = left, actualRight = right;
-        std::vector<float> actualMinima;
-        for (int start = 0; start < numSamples; start += 512)
-            actualMinima.push_back (block.processBlock (actualLeft.data() + start,
-                                                        stereo ? actualRight.data() + start : nullptr,
-                                                        std::min (512, numSamples - start)));
-
-        EXPECT_EQ (std::memcmp (expectedLeft.data(), actualLeft.data(), left.size() * sizeof (float)), 0) << stereo;
-        EXPECT_EQ (std::memcmp (expectedRight.data(), actualRight.data(), right.size() * sizeof (float)), 0) << stereo;
-        EXPECT_EQ (expectedMinima, actualMinima) << stereo;
-        EXPECT_LT (*std::min_element (actualMinima.begin(), actualMinima.end()), -20.0f); // the gate did close
-    }
 }
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -263,9 +265,12 @@ TEST (DelayLinePitchShifter, AdvanceLandsWhereProcessingLands)
 
 // A block runs its quiet stretches in a loop without the crossfade and wrap tests: every output sample and
 // the taps after it must be those of single samples, across crossfades, wraps and ratio changes.
+// Ratios near 1 run their steady stretches four samples side by side; one whose additions round on ties
+// cannot, and must still match.
 TEST (DelayLinePitchShifter, BlocksGiveTheSamplesSingleStepsGive)
 {
-    const float ratios[] = { 1.0f, 0.5f, 2.0f, 1.3f, 0.99480f, 1.00521f, 0.94387f, 1.05946f, 0.9999f };
+    const float tieAtTopBinade = 1.0f + std::ldexp (1.0f, -12) + std::ldexp (1.0f, -13);
+    const float ratios[] = { 1.0f, 0.5f, 2.0f, 1.3f, 0.99480f, 1.00521f, 0.94387f, 1.05946f, 0.9999f, tieAtTopBinade };
     juce::Random random (24);
 
     for (const float ratio : ratios)
@@ -287,8 +292,11 @@ TEST (DelayLinePitchShifter, BlocksGiveTheSamplesSingleStepsGive)
 
             blocks.processBlock (0, in.data(), out.data(), length);
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ (out[(size_t) i], single.processSample (0, in[(size_t) i]))
+            {
+                const float expected = single.processSample (0, in[(size_t) i]);
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) i]), std::bit_cast<std::uint32_t> (expected))
                     << "ratio " << ratio << " block " << block << " sample " << i;
+            }
 
             crossfadeChanges += single.crossfade[0] != before ? 1 : 0;
             ASSERT_EQ (blocks.writeIndex[0], single.writeIndex[0]);

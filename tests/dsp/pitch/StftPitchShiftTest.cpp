@@ -36,22 +36,31 @@ std::vector<float> shift (const std::vector<float>& input, double rate, double f
 // ---------------------------------------------------------------------------------------------------------
 // Real transform
 
-TEST (RFFT, InverseOfForwardReturnsTheFrameAtEverySize)
+template <typename T> void expectInverseOfForwardReturnsTheFrame (T tolerance)
 {
     stftpitchshift::RFFT fft;
 
+    // Sizes whose inverse runs its first stages one group at a time (8), in one vector of groups (64) and
+    // in many.
     for (std::size_t size : { 2u, 8u, 64u, 1024u, 4096u })
     {
-        const auto frame = spacetest::noise (size, 1.0f, (std::uint32_t) size);
-        Bins bins (size / 2 + 1);
-        std::vector<float> back (size);
+        const auto noise = spacetest::noise (size, 1.0f, (std::uint32_t) size);
+        const std::vector<T> frame (noise.begin(), noise.end());
+        std::vector<std::complex<T>> bins (size / 2 + 1);
+        std::vector<T> back (size);
 
         fft.fft (frame, bins);
         fft.ifft (bins, back);
 
         for (std::size_t i = 0; i < size; ++i)
-            ASSERT_NEAR (back[i], frame[i], 1.0e-5f) << "size " << size << " sample " << i;
+            ASSERT_NEAR (back[i], frame[i], tolerance) << "size " << size << " sample " << i;
     }
+}
+
+TEST (RFFT, InverseOfForwardReturnsTheFrameAtEverySize)
+{
+    expectInverseOfForwardReturnsTheFrame<float> (1.0e-5f);
+    expectInverseOfForwardReturnsTheFrame<double> (1.0e-12);
 }
 
 TEST (RFFT, ForwardScalesBinsByTwoOverN)
@@ -163,6 +172,36 @@ TEST (StftSmbFft, ForwardThenInverseScalesByNAndFindsTheBin)
         EXPECT_NEAR (buffer[i], original[i] * (float) n, 1.0e-4f) << "float " << i;
 }
 
+TEST (Stft, ASilentWindowGivesZeroBinsAndSilenceOut)
+{
+    // A tone for 2048 samples, then silence: the frames whose whole window is silent (the 24th to the 32nd)
+    // hand the callback bins of 0, not the last sounding frame's; once only they reach the output, it is 0.
+    stftpitchshift::STFT<float> stft (1024, 128);
+    auto input = spacetest::sine (440.0, 48000.0, 4096);
+    std::fill (input.begin() + 2048, input.end(), 0.0f);
+    std::vector<float> output (input.size());
+    std::vector<float> peaks;
+
+    stft (input.size(), input.data(), output.data(),
+          [&peaks] (Bins& bins)
+          {
+              float peak = 0.0f;
+
+              for (const auto& bin : bins)
+                  peak = std::max (peak, std::abs (bin));
+
+              peaks.push_back (peak);
+          });
+
+    ASSERT_EQ (peaks.size(), 32u);
+
+    for (std::size_t k = 0; k < peaks.size(); ++k)
+        EXPECT_EQ (peaks[k] > 0.0f, k < 23) << "frame " << k;
+
+    for (std::size_t i = 4096 - 128; i < 4096; ++i)
+        ASSERT_EQ (output[i], 0.0f) << "sample " << i;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Resampler
 
@@ -253,6 +292,60 @@ TEST (StftPitchShiftCore, SilentBinsEnterTheLogSpectrumAsMinusTwelve)
 
     for (float e : core.spectralEnvelope())
         ASSERT_NEAR (std::log10 (e), -12.0f, 1.0e-3f);
+}
+
+TEST (StftPitchShiftCore, SilentFramesCarryTheEnvelopeOfSilenceForTheLifterInUse)
+{
+    // A silent frame's envelope is that of an all-zero spectrum under the current lifter, whether it is the
+    // first silent frame, a later one, or one after the lifter changed; and the frame stays silent.
+    auto fft = std::make_shared<stftpitchshift::RFFT>();
+    stftpitchshift::StftPitchShiftCore<float> core (fft, 1024, 128, 48000.0);
+    core.factors ({ 0.5 });
+    const auto tone = spacetest::sine (440.0, 48000.0, 1026);
+
+    for (double quefrency : { 0.001, 0.001, 0.002, 0.001 })
+    {
+        core.quefrency (quefrency);
+        Bins sound (513);
+
+        for (std::size_t k = 0; k < sound.size(); ++k)
+            sound[k] = { tone[2 * k], tone[2 * k + 1] };
+
+        core.shiftpitch (sound);
+        Bins silence (513, { -0.0f, 0.0f });
+        core.shiftpitch (silence);
+
+        stftpitchshift::StftPitchShiftCore<float> fresh (fft, 1024, 128, 48000.0);
+        fresh.quefrency (quefrency);
+        fresh.computeEnvelope (std::vector<float> (513, 0.0f));
+
+        for (std::size_t k = 0; k <= 256; ++k)
+            ASSERT_EQ (core.spectralEnvelope()[k], fresh.spectralEnvelope()[k]) << quefrency << " bin " << k;
+
+        for (const auto& bin : silence)
+            ASSERT_EQ (std::abs (bin), 0.0f) << quefrency;
+    }
+}
+
+TEST (StftPitchShiftCore, AShorterLifterForgetsWhatALongerOneKept)
+{
+    // The envelope under a lifter is the same whether or not a longer lifter ran before it.
+    auto fft = std::make_shared<stftpitchshift::RFFT>();
+    stftpitchshift::StftPitchShiftCore<float> switched (fft, 1024, 128, 48000.0), fresh (fft, 1024, 128, 48000.0);
+    std::vector<float> magnitudes (513);
+
+    for (std::size_t k = 0; k < magnitudes.size(); ++k)
+        magnitudes[k] = 1.0f + 0.5f * std::sin (0.37f * (float) k) + 0.2f * (float) (k % 7);
+
+    switched.quefrency (0.002);
+    switched.computeEnvelope (magnitudes);
+    switched.quefrency (0.001);
+    switched.computeEnvelope (magnitudes);
+    fresh.quefrency (0.001);
+    fresh.computeEnvelope (magnitudes);
+
+    for (std::size_t k = 0; k < magnitudes.size(); ++k)
+        ASSERT_EQ (switched.spectralEnvelope()[k], fresh.spectralEnvelope()[k]) << "bin " << k;
 }
 
 TEST (StftPitchShiftCore, EnvelopeFollowsASmoothSpectrum)
