@@ -639,14 +639,15 @@ void QELCompressor::chunkAmounts (const float* amountTargets, float* amounts, in
 void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
                                 const float* thresholds, bool steadyAmount, int n) noexcept
 {
-    // A silent sample (both channels at zero, sign kept) stays what it is under any gain from 0 to 1, which
-    // is what a reduction of 0 dB or less gives: its gain is not worked out. A NaN or a boost keeps its own.
     // dbToGain of each reduction, with the powers of ten taken a vector at a time (the very bits of std::pow).
-    float powers[chunkLength];
+    // The array starts cleared only so that the compiler sees every value the block routine reads written.
+    float powers[chunkLength] = {};
     for (int i = 0; i < n; ++i)
         powers[i] = reductions[i] / 20.0f;
     QEL::pow10Block (powers, powers, n);
 
+    // A silent sample (both channels at zero, sign kept) stays what it is under any gain from 0 to 1, which
+    // is what a reduction of 0 dB or less gives: its gain is not worked out. A NaN or a boost keeps its own.
     float gains[chunkLength];
     for (int i = 0; i < n; ++i)
     {
