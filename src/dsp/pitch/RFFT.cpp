@@ -1,5 +1,7 @@
 #include "dsp/pitch/RFFT.h"
 
+#include "dsp/pitch/ButterflyLanes.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -118,22 +120,6 @@ template <typename T> void CRFFT<T>::bitReverse() noexcept
     }
 }
 
-namespace
-{
-    /** One butterfly as butterflyGroup computes it, on values in registers; the values may be whole vectors
-        of lanes, each lane computed as a single value is. */
-    template <typename Value, typename T>
-    inline void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, const T& wr, const T& wi) noexcept
-    {
-        const Value vr = r2 * wr - i2 * wi;
-        const Value vi = r2 * wi + i2 * wr;
-        r2 = r1 - vr;
-        i2 = i1 - vi;
-        r1 += vr;
-        i1 += vi;
-    }
-} // namespace
-
 /** The butterfly stages from span firstSpan on, computing only what the outputs [0, needed) depend on: after
     the stage of span s that is every position whose offset in its group of 2 s lies below needed, so a stage
     whose span is at least needed runs only the upper outputs of its first needed butterflies per group. */
@@ -177,57 +163,8 @@ template <typename T> void CRFFT<T>::stages (std::size_t firstSpan, bool inverse
     with its twiddle as butterflyGroup computes it. */
 template <typename T> void CRFFT<T>::stagePair (std::size_t span, T sign) noexcept
 {
-    const T* wr = stageReal.data() + span - 1;
-    const T* wi = stageImag.data() + span - 1;
-    const T* wr2 = stageReal.data() + 2 * span - 1;
-    const T* wi2 = stageImag.data() + 2 * span - 1;
-
-    for (std::size_t start = 0; start < half; start += 4 * span)
-        for (std::size_t j = 0; j < span; j += quadLanes)
-        {
-            T* re = workReal.data() + start + j;
-            T* im = workImag.data() + start + j;
-            QuadLanes r0, r1, r2, r3, i0, i1, i2, i3, ar, ai, br, bi, cr, ci;
-            loadQuarters (re, span, r0, r1, r2, r3);
-            loadQuarters (im, span, i0, i1, i2, i3);
-            std::memcpy (&ar, wr + j, sizeof (QuadLanes));
-            std::memcpy (&ai, wi + j, sizeof (QuadLanes));
-            std::memcpy (&br, wr2 + j, sizeof (QuadLanes));
-            std::memcpy (&bi, wi2 + j, sizeof (QuadLanes));
-            std::memcpy (&cr, wr2 + span + j, sizeof (QuadLanes));
-            std::memcpy (&ci, wi2 + span + j, sizeof (QuadLanes));
-            ai = sign * ai;
-            bi = sign * bi;
-            ci = sign * ci;
-
-            butterfly (r0, i0, r1, i1, ar, ai);
-            butterfly (r2, i2, r3, i3, ar, ai);
-            butterfly (r0, i0, r2, i2, br, bi);
-            butterfly (r1, i1, r3, i3, cr, ci);
-
-            storeQuarters (re, span, r0, r1, r2, r3);
-            storeQuarters (im, span, i0, i1, i2, i3);
-        }
-}
-
-template <typename T>
-void CRFFT<T>::loadQuarters (const T* p, std::size_t span, QuadLanes& a, QuadLanes& b, QuadLanes& c,
-                             QuadLanes& d) noexcept
-{
-    std::memcpy (&a, p, sizeof (QuadLanes));
-    std::memcpy (&b, p + span, sizeof (QuadLanes));
-    std::memcpy (&c, p + 2 * span, sizeof (QuadLanes));
-    std::memcpy (&d, p + 3 * span, sizeof (QuadLanes));
-}
-
-template <typename T>
-void CRFFT<T>::storeQuarters (T* p, std::size_t span, const QuadLanes& a, const QuadLanes& b, const QuadLanes& c,
-                              const QuadLanes& d) noexcept
-{
-    std::memcpy (p, &a, sizeof (QuadLanes));
-    std::memcpy (p + span, &b, sizeof (QuadLanes));
-    std::memcpy (p + 2 * span, &c, sizeof (QuadLanes));
-    std::memcpy (p + 3 * span, &d, sizeof (QuadLanes));
+    stagePairPass<QuadLanes> (workReal.data(), workImag.data(), half, span, stageReal.data(), stageImag.data(),
+                              [sign] (QuadLanes& w) { w = sign * w; });
 }
 
 template <typename T>
@@ -262,18 +199,8 @@ template <typename T> void CRFFT<T>::firstQuadStages (T sign) noexcept
     {
         T r0 = re[start], i0 = im[start], r1 = re[start + 1], i1 = im[start + 1];
         T r2 = re[start + 2], i2 = im[start + 2], r3 = re[start + 3], i3 = im[start + 3];
-        butterfly (r0, i0, r1, i1, wr0, wi0);
-        butterfly (r2, i2, r3, i3, wr0, wi0);
-        butterfly (r0, i0, r2, i2, wr1, wi1);
-        butterfly (r1, i1, r3, i3, wr2, wi2);
-        re[start] = r0;
-        im[start] = i0;
-        re[start + 1] = r1;
-        im[start + 1] = i1;
-        re[start + 2] = r2;
-        im[start + 2] = i2;
-        re[start + 3] = r3;
-        im[start + 3] = i3;
+        quadButterflies (r0, i0, r1, i1, r2, i2, r3, i3, wr0, wi0, wr1, wi1, wr2, wi2);
+        storeQuad (re + start, im + start, r0, i0, r1, i1, r2, i2, r3, i3);
     }
 }
 
@@ -568,15 +495,6 @@ template <typename T> void CRFFT<T>::inverseQuadStages() noexcept
         inverseQuads<T> (r);
 }
 
-namespace
-{
-    /** A value, or a vector of lanes, from p on into v. */
-    template <typename Value, typename T> inline void loadLanes (Value& v, const T* p) noexcept
-    {
-        std::memcpy (&v, p, sizeof (Value));
-    }
-} // namespace
-
 template <typename T> template <typename Value> void CRFFT<T>::inverseQuads (std::size_t r) noexcept
 {
     const std::size_t quarter = half / 4;
@@ -594,47 +512,9 @@ template <typename T> template <typename Value> void CRFFT<T>::inverseQuads (std
     const T wr0 = stageReal[0], wi0 = -stageImag[0];
     const T wr1 = stageReal[1], wi1 = -stageImag[1];
     const T wr2 = stageReal[2], wi2 = -stageImag[2];
-    butterfly (r0, i0, r1, i1, wr0, wi0);
-    butterfly (r2, i2, r3, i3, wr0, wi0);
-    butterfly (r0, i0, r2, i2, wr1, wi1);
-    butterfly (r1, i1, r3, i3, wr2, wi2);
-    storeQuads (workReal.data(), r, r0, r1, r2, r3);
-    storeQuads (workImag.data(), r, i0, i1, i2, i3);
-}
-
-/** Stores lane l's quad (a[l], b[l], c[l], d[l]) at 4 quadOf[r + l] of out, for one value or a vector. */
-template <typename T>
-template <typename Value>
-void CRFFT<T>::storeQuads (T* out, std::size_t r, const Value& a, const Value& b, const Value& c,
-                           const Value& d) const noexcept
-{
-    if constexpr (std::is_same_v<Value, T>)
-    {
-        T* quad = out + 4 * quadOf[r];
-        quad[0] = a;
-        quad[1] = b;
-        quad[2] = c;
-        quad[3] = d;
-    }
-    else
-    {
-        const Value ab02 = __builtin_shufflevector (a, b, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Value ab13 = __builtin_shufflevector (a, b, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Value cd02 = __builtin_shufflevector (c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Value cd13 = __builtin_shufflevector (c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Value quads[4] = { __builtin_shufflevector (ab02, cd02, 0, 1, 8, 9, 4, 5, 12, 13),
-                                 __builtin_shufflevector (ab02, cd02, 2, 3, 10, 11, 6, 7, 14, 15),
-                                 __builtin_shufflevector (ab13, cd13, 0, 1, 8, 9, 4, 5, 12, 13),
-                                 __builtin_shufflevector (ab13, cd13, 2, 3, 10, 11, 6, 7, 14, 15) };
-        const T* lane = reinterpret_cast<const T*> (quads);
-
-        // quads[q] holds the quads of lanes q (first half) and q + 4 (second half).
-        for (std::size_t q = 0; q < 4; ++q)
-        {
-            std::memcpy (out + 4 * quadOf[r + q], lane + 8 * q, 4 * sizeof (T));
-            std::memcpy (out + 4 * quadOf[r + q + 4], lane + 8 * q + 4, 4 * sizeof (T));
-        }
-    }
+    quadButterflies (r0, i0, r1, i1, r2, i2, r3, i3, wr0, wi0, wr1, wi1, wr2, wi2);
+    scatterQuads (workReal.data(), quadOf.data(), r, r0, r1, r2, r3);
+    scatterQuads (workImag.data(), quadOf.data(), r, i0, i1, i2, i3);
 }
 
 template class CRFFT<float>;

@@ -83,13 +83,6 @@ private:
     void gatherReversed() noexcept;
     void inverseQuadStages() noexcept;
     template <typename Value> void inverseQuads (std::size_t r) noexcept;
-    static void loadQuarters (const T* p, std::size_t span, QuadLanes& a, QuadLanes& b, QuadLanes& c,
-                              QuadLanes& d) noexcept;
-    static void storeQuarters (T* p, std::size_t span, const QuadLanes& a, const QuadLanes& b, const QuadLanes& c,
-                               const QuadLanes& d) noexcept;
-    template <typename Value>
-    void storeQuads (T* out, std::size_t r, const Value& a, const Value& b, const Value& c,
-                     const Value& d) const noexcept;
     void splitBin (std::size_t k, std::size_t i, std::size_t m, T scale, T* out) noexcept;
     static void butterflyGroup (T* __restrict re, T* __restrict im, T* __restrict re2, T* __restrict im2,
                                 const T* __restrict twiddleRe, const T* __restrict twiddleIm, T sign,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/pitch/ButterflyColumn.h"
+#include "dsp/pitch/ButterflyLanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -175,19 +176,6 @@ private:
         }
     }
 
-    /** One radix-2 butterfly of smbFft: (r1, i1) and (r2, i2) combined with the twiddle (wr, wi); the values
-        and the twiddle may be whole vectors of lanes, each lane computed as a single value is. */
-    template <typename Value, typename Twiddle>
-    static void butterfly (Value& r1, Value& i1, Value& r2, Value& i2, const Twiddle& wr, const Twiddle& wi) noexcept
-    {
-        const Value tr = r2 * wr - i2 * wi;
-        const Value ti = r2 * wi + i2 * wr;
-        r2 = r1 - tr;
-        i2 = i1 - ti;
-        r1 += tr;
-        i1 += ti;
-    }
-
     /** smbFft's middle stages on the split workspace, from span 4 to span n / 4: the same butterflies with the
         same twiddles, one group after the other (every butterfly of a stage is independent, so each output is
         computed exactly as smbFft computes it). */
@@ -215,54 +203,7 @@ private:
         with its twiddle as stage computes it. */
     void stagePair (const T* twiddleReal, const T* twiddleImag, std::size_t span) noexcept
     {
-        const T* wr = twiddleReal + span - 1;
-        const T* wi = twiddleImag + span - 1;
-        const T* wr2 = twiddleReal + 2 * span - 1;
-        const T* wi2 = twiddleImag + 2 * span - 1;
-
-        for (std::size_t start = 0; start < n; start += 4 * span)
-            for (std::size_t j = 0; j < span; j += lanes)
-            {
-                T* re = workReal.data() + start + j;
-                T* im = workImag.data() + start + j;
-                Lanes r0, r1, r2, r3, i0, i1, i2, i3, ar, ai, br, bi, cr, ci;
-                loadQuarters (re, span, r0, r1, r2, r3);
-                loadQuarters (im, span, i0, i1, i2, i3);
-                std::memcpy (&ar, wr + j, sizeof (Lanes));
-                std::memcpy (&ai, wi + j, sizeof (Lanes));
-                std::memcpy (&br, wr2 + j, sizeof (Lanes));
-                std::memcpy (&bi, wi2 + j, sizeof (Lanes));
-                std::memcpy (&cr, wr2 + span + j, sizeof (Lanes));
-                std::memcpy (&ci, wi2 + span + j, sizeof (Lanes));
-
-                butterfly (r0, i0, r1, i1, ar, ai);
-                butterfly (r2, i2, r3, i3, ar, ai);
-                butterfly (r0, i0, r2, i2, br, bi);
-                butterfly (r1, i1, r3, i3, cr, ci);
-
-                storeQuarters (re, span, r0, r1, r2, r3);
-                storeQuarters (im, span, i0, i1, i2, i3);
-            }
-    }
-
-    /** Four vectors of lanes from p, p + span, p + 2 span and p + 3 span. */
-    [[gnu::always_inline]] static void loadQuarters (const T* p, std::size_t span, Lanes& a, Lanes& b, Lanes& c,
-                                                     Lanes& d) noexcept
-    {
-        std::memcpy (&a, p, sizeof (Lanes));
-        std::memcpy (&b, p + span, sizeof (Lanes));
-        std::memcpy (&c, p + 2 * span, sizeof (Lanes));
-        std::memcpy (&d, p + 3 * span, sizeof (Lanes));
-    }
-
-    /** Four vectors of lanes into p, p + span, p + 2 span and p + 3 span. */
-    [[gnu::always_inline]] static void storeQuarters (T* p, std::size_t span, const Lanes& a, const Lanes& b,
-                                                      const Lanes& c, const Lanes& d) noexcept
-    {
-        std::memcpy (p, &a, sizeof (Lanes));
-        std::memcpy (p + span, &b, sizeof (Lanes));
-        std::memcpy (p + 2 * span, &c, sizeof (Lanes));
-        std::memcpy (p + 3 * span, &d, sizeof (Lanes));
+        stagePairPass<Lanes> (workReal.data(), workImag.data(), n, span, twiddleReal, twiddleImag, [] (Lanes&) {});
     }
 
     /** The stages of span 4, 8 and 16 as one pass over groups of 32 points held in four vectors of lanes per
@@ -284,23 +225,17 @@ private:
         std::memcpy (&w16i2, twiddleImag + 23, sizeof (Lanes));
 
         for (std::size_t start = 0; start < n; start += 32)
-        {
-            T* re = workReal.data() + start;
-            T* im = workImag.data() + start;
-            Lanes r0, r1, r2, r3, i0, i1, i2, i3;
-            loadQuarters (re, lanes, r0, r1, r2, r3);
-            loadQuarters (im, lanes, i0, i1, i2, i3);
-
-            quarterStage (r0, i0, r1, i1, w4r, w4i);
-            quarterStage (r2, i2, r3, i3, w4r, w4i);
-            butterfly (r0, i0, r1, i1, w8r, w8i);
-            butterfly (r2, i2, r3, i3, w8r, w8i);
-            butterfly (r0, i0, r2, i2, w16r, w16i);
-            butterfly (r1, i1, r3, i3, w16r2, w16i2);
-
-            storeQuarters (re, lanes, r0, r1, r2, r3);
-            storeQuarters (im, lanes, i0, i1, i2, i3);
-        }
+            withQuarters<Lanes> (
+                workReal.data() + start, workImag.data() + start, lanes,
+                [&] (Lanes& r0, Lanes& i0, Lanes& r1, Lanes& i1, Lanes& r2, Lanes& i2, Lanes& r3, Lanes& i3)
+                {
+                    quarterStage (r0, i0, r1, i1, w4r, w4i);
+                    quarterStage (r2, i2, r3, i3, w4r, w4i);
+                    butterfly (r0, i0, r1, i1, w8r, w8i);
+                    butterfly (r2, i2, r3, i3, w8r, w8i);
+                    butterfly (r0, i0, r2, i2, w16r, w16i);
+                    butterfly (r1, i1, r3, i3, w16r2, w16i2);
+                });
     }
 
     /** The span-4 butterflies of two neighbouring vectors a and b (the lower half of each against its upper
@@ -392,10 +327,8 @@ private:
             const T* bins = reinterpret_cast<const T*> (frame.data());
             T r0 = bins[0], i0 = bins[1], r1 = bins[2 * half], i1 = bins[2 * half + 1];
             T r2 = bins[2 * quarter], i2 = bins[2 * quarter + 1], r3 = T (0), i3 = T (0);
-            butterfly (r0, i0, r1, i1, T (1), T (0));
-            butterfly (r2, i2, r3, i3, T (1), T (0));
-            butterfly (r0, i0, r2, i2, T (1), T (0));
-            butterfly (r1, i1, r3, i3, inverseReal[2], inverseImag[2]);
+            quadButterflies (r0, i0, r1, i1, r2, i2, r3, i3, T (1), T (0), T (1), T (0), inverseReal[2],
+                             inverseImag[2]);
             storeQuad (workReal.data(), workImag.data(), r0, i0, r1, i1, r2, i2, r3, i3);
         }
 
@@ -434,10 +367,7 @@ private:
         windowed (r1, x + half, w + half);
         windowed (r2, x + quarter, w + quarter);
         windowed (r3, x + half + quarter, w + half + quarter);
-        butterfly (r0, i0, r1, i1, T (1), T (0));
-        butterfly (r2, i2, r3, i3, T (1), T (0));
-        butterfly (r0, i0, r2, i2, T (1), T (0));
-        butterfly (r1, i1, r3, i3, forwardReal[2], forwardImag[2]);
+        quadButterflies (r0, i0, r1, i1, r2, i2, r3, i3, T (1), T (0), T (1), T (0), forwardReal[2], forwardImag[2]);
         storeQuads (r, r0, i0, r1, i1, r2, i2, r3, i3);
     }
 
@@ -449,10 +379,7 @@ private:
         Value r0, i0, r2, i2, r1 {}, i1 {}, r3 {}, i3 {};
         deinterleaved (r0, i0, bins + 2 * r);
         deinterleaved (r2, i2, bins + 2 * (r + n / 4));
-        butterfly (r0, i0, r1, i1, T (1), T (0));
-        butterfly (r2, i2, r3, i3, T (1), T (0));
-        butterfly (r0, i0, r2, i2, T (1), T (0));
-        butterfly (r1, i1, r3, i3, inverseReal[2], inverseImag[2]);
+        quadButterflies (r0, i0, r1, i1, r2, i2, r3, i3, T (1), T (0), T (1), T (0), inverseReal[2], inverseImag[2]);
         storeQuads (r, r0, i0, r1, i1, r2, i2, r3, i3);
     }
 
@@ -490,54 +417,8 @@ private:
                                             const Value& i1, const Value& r2, const Value& i2, const Value& r3,
                                             const Value& i3) noexcept
     {
-        T* re = workReal.data();
-        T* im = workImag.data();
-
-        if constexpr (std::is_same_v<Value, T>)
-        {
-            const std::size_t m = quadOf[r];
-            storeQuad (re + 4 * m, im + 4 * m, r0, i0, r1, i1, r2, i2, r3, i3);
-        }
-        else
-        {
-            scatterQuads (re, r, r0, r1, r2, r3);
-            scatterQuads (im, r, i0, i1, i2, i3);
-        }
-    }
-
-    /** Transposes four vectors of lanes into one quad per lane (a[l], b[l], c[l], d[l]) and stores lane l's
-        quad at 4 quadOf[r + l] of out. */
-    [[gnu::always_inline]] void scatterQuads (T* out, std::size_t r, const Lanes& a, const Lanes& b, const Lanes& c,
-                                              const Lanes& d) const noexcept
-    {
-        const Lanes ab02 = __builtin_shufflevector (a, b, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Lanes ab13 = __builtin_shufflevector (a, b, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Lanes cd02 = __builtin_shufflevector (c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Lanes cd13 = __builtin_shufflevector (c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Lanes quads[4] = { __builtin_shufflevector (ab02, cd02, 0, 1, 8, 9, 4, 5, 12, 13),
-                                 __builtin_shufflevector (ab02, cd02, 2, 3, 10, 11, 6, 7, 14, 15),
-                                 __builtin_shufflevector (ab13, cd13, 0, 1, 8, 9, 4, 5, 12, 13),
-                                 __builtin_shufflevector (ab13, cd13, 2, 3, 10, 11, 6, 7, 14, 15) };
-        const T* lane = reinterpret_cast<const T*> (quads);
-
-        // quads[q] holds the quads of lanes q (first half) and q + 4 (second half).
-        for (std::size_t q = 0; q < 4; ++q)
-        {
-            std::memcpy (out + 4 * quadOf[r + q], lane + 8 * q, 4 * sizeof (T));
-            std::memcpy (out + 4 * quadOf[r + q + 4], lane + 8 * q + 4, 4 * sizeof (T));
-        }
-    }
-
-    static void storeQuad (T* re, T* im, T r0, T i0, T r1, T i1, T r2, T i2, T r3, T i3) noexcept
-    {
-        re[0] = r0;
-        im[0] = i0;
-        re[1] = r1;
-        im[1] = i1;
-        re[2] = r2;
-        im[2] = i2;
-        re[3] = r3;
-        im[3] = i3;
+        scatterQuads (workReal.data(), quadOf.data(), r, r0, r1, r2, r3);
+        scatterQuads (workImag.data(), quadOf.data(), r, i0, i1, i2, i3);
     }
 
     /** The span butterflies between re/im [0, span) and re2/im2 [0, span), the group's second half; the four
