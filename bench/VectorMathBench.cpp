@@ -53,14 +53,19 @@ template <typename Block> void run (benchmark::State& state, const std::vector<f
     bench_signals::reportPerSample (state, blockSize);
 }
 
+/** A block that calls the library once a sample. */
+template <typename Library> auto perSample (Library library)
+{
+    return [library] (const float* in, float* out, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = library (in[i]);
+    };
+}
+
 void atanLibrary (benchmark::State& state)
 {
-    run (state, shaperInput(),
-         [] (const float* in, float* out, int n)
-         {
-             for (int i = 0; i < n; ++i)
-                 out[i] = std::atan (in[i]);
-         });
+    run (state, shaperInput(), perSample ([] (float x) { return std::atan (x); }));
 }
 
 void atanReplica (benchmark::State& state)
@@ -70,12 +75,7 @@ void atanReplica (benchmark::State& state)
 
 void log10Library (benchmark::State& state)
 {
-    run (state, detectorLevels(),
-         [] (const float* in, float* out, int n)
-         {
-             for (int i = 0; i < n; ++i)
-                 out[i] = std::log10 (in[i]);
-         });
+    run (state, detectorLevels(), perSample ([] (float x) { return std::log10 (x); }));
 }
 
 void log10Replica (benchmark::State& state)
@@ -85,12 +85,7 @@ void log10Replica (benchmark::State& state)
 
 void pow10Library (benchmark::State& state)
 {
-    run (state, reductionPowers(),
-         [] (const float* in, float* out, int n)
-         {
-             for (int i = 0; i < n; ++i)
-                 out[i] = std::pow (10.0f, in[i]);
-         });
+    run (state, reductionPowers(), perSample ([] (float y) { return std::pow (10.0f, y); }));
 }
 
 void pow10Replica (benchmark::State& state)

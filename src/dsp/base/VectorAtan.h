@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/base/VectorCpu.h"
+
 #include <cstdint>
 #include <immintrin.h>
 
@@ -12,15 +14,17 @@ namespace QEL
     division. */
 namespace vectorAtan
 {
-    /** Four and eight float lanes, and integer lanes of the same widths. */
-    using Floats4 = float __attribute__ ((vector_size (16)));
-    using Ints4 = int __attribute__ ((vector_size (16)));
-    using Floats8 = float __attribute__ ((vector_size (32)));
-    using Ints8 = int __attribute__ ((vector_size (32)));
+    using namespace vectorCpu;
 
     namespace baseline
     {
 #include "dsp/base/VectorAtanLanes.h"
+
+        /** atanf of each of four lanes, bit for bit (baseline x86-64). */
+        inline __attribute__ ((always_inline)) __m128 lanes4 (__m128 x) noexcept
+        {
+            return (__m128) lanes<Floats4, Ints4> ((Floats4) x);
+        }
     } // namespace baseline
 
 #pragma GCC push_options
@@ -28,58 +32,44 @@ namespace vectorAtan
     namespace avx2
     {
 #include "dsp/base/VectorAtanLanes.h"
+
+        /** atanf of each of four lanes, bit for bit (AVX2). */
+        inline __attribute__ ((always_inline)) __m128 lanes4 (__m128 x) noexcept
+        {
+            return (__m128) lanes<Floats4, Ints4> ((Floats4) x);
+        }
+
+        /** atanf of each of eight lanes, bit for bit (AVX2). */
+        inline __attribute__ ((always_inline)) __m256 lanes8 (__m256 x) noexcept
+        {
+            return (__m256) lanes<Floats8, Ints8> ((Floats8) x);
+        }
     } // namespace avx2
 #pragma GCC pop_options
-
-    /** out[i] = atanf (in[i]) for the last n < 4 values, through one padded vector. */
-    inline __attribute__ ((always_inline)) void tail (const float* in, float* out, int n) noexcept
-    {
-        Floats4 padded {};
-        for (int j = 0; j < n && j < 4; ++j)
-            padded[j] = in[j];
-        padded = baseline::lanes<Floats4, Ints4> (padded);
-        for (int j = 0; j < n && j < 4; ++j)
-            out[j] = padded[j];
-    }
 
     /** The block loop, four lanes at a time (baseline x86-64). */
     inline void blockOf4 (const float* in, float* out, int n) noexcept
     {
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (out + i, (__m128) baseline::lanes<Floats4, Ints4> ((Floats4) _mm_loadu_ps (in + i)));
-        tail (in + i, out + i, n - i);
+        baseline::blockBy4<baseline::lanes4> (in, out, n, 0.0f);
     }
 
     /** The block loop, eight lanes at a time (needs AVX2): the same operations, so the same bits. */
     __attribute__ ((target ("avx2"))) inline void blockOf8 (const float* in, float* out, int n) noexcept
     {
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-            _mm256_storeu_ps (out + i, (__m256) avx2::lanes<Floats8, Ints8> ((Floats8) _mm256_loadu_ps (in + i)));
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (out + i, (__m128) avx2::lanes<Floats4, Ints4> ((Floats4) _mm_loadu_ps (in + i)));
-        tail (in + i, out + i, n - i);
+        avx2::blockBy8<avx2::lanes8, avx2::lanes4> (in, out, n, 0.0f);
     }
-
-    /** True on CPUs with AVX2, where blocks run eight lanes at a time. */
-    inline const bool eightLanes = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
 } // namespace vectorAtan
 
 /** atanf of each of four lanes, bit for bit. */
 inline __m128 atan4 (__m128 x) noexcept
 {
-    return (__m128) vectorAtan::baseline::lanes<vectorAtan::Floats4, vectorAtan::Ints4> ((vectorAtan::Floats4) x);
+    return vectorAtan::baseline::lanes4 (x);
 }
 
 /** out[i] = atanf (in[i]) for n values, bit for bit; in and out may be the same array. */
 inline void atanBlock (const float* in, float* out, int n) noexcept
 {
-    if (vectorAtan::eightLanes)
+    if (vectorCpu::hasAvx2)
         vectorAtan::blockOf8 (in, out, n);
     else
         vectorAtan::blockOf4 (in, out, n);

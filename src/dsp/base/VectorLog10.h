@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/base/VectorCpu.h"
+
 #include <cstdint>
 #include <immintrin.h>
 
@@ -12,11 +14,7 @@ namespace QEL
     that variant does. */
 namespace vectorLog10
 {
-    /** Four and eight float lanes, and integer lanes of the same widths. */
-    using Floats4 = float __attribute__ ((vector_size (16)));
-    using Ints4 = int __attribute__ ((vector_size (16)));
-    using Floats8 = float __attribute__ ((vector_size (32)));
-    using Ints8 = int __attribute__ ((vector_size (32)));
+    using namespace vectorCpu;
 
     /** One subinterval of logf's table: 1/c and log (c). */
     struct Entry
@@ -129,51 +127,24 @@ namespace vectorLog10
         return (__m128) baseline::finish<Floats4, Ints4> ((Floats4) x, s, (Floats4) lg);
     }
 
-    /** out[i] = log10f (in[i]) for the last n < 4 values through one padded vector of the given routine. */
-    template <__m128 (*lanes4) (__m128)>
-    inline __attribute__ ((always_inline)) void tail (const float* in, float* out, int n) noexcept
-    {
-        alignas (16) float padded[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
-        for (int j = 0; j < n && j < 4; ++j)
-            padded[j] = in[j];
-        _mm_store_ps (padded, lanes4 (_mm_load_ps (padded)));
-        for (int j = 0; j < n && j < 4; ++j)
-            out[j] = padded[j];
-    }
-
     /** The block loop for the library's logf without FMA, four lanes at a time. */
     inline void blockPlain (const float* in, float* out, int n) noexcept
     {
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (out + i, lanes4Plain (_mm_loadu_ps (in + i)));
-        tail<lanes4Plain> (in + i, out + i, n - i);
+        baseline::blockBy4<lanes4Plain> (in, out, n, 1.0f);
     }
 
     /** The block loop for the library's logf with FMA (needs FMA and AVX2), eight lanes at a time. */
     __attribute__ ((target ("avx2,fma"))) inline void blockFused (const float* in, float* out, int n) noexcept
     {
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-            _mm256_storeu_ps (out + i, fused::lanes8 (_mm256_loadu_ps (in + i)));
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (out + i, fused::lanes4 (_mm_loadu_ps (in + i)));
-        tail<fused::lanes4> (in + i, out + i, n - i);
+        fused::blockBy8<fused::lanes8, fused::lanes4> (in, out, n, 1.0f);
     }
 } // namespace vectorLog10
-
-/** True where the C library runs its logf with FMA: a CPU with FMA and AVX2. */
-inline const bool log10UsesFused = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("avx2");
-}();
 
 /** out[i] = log10f (in[i]) for n values, bit for bit, with the variant the C library uses on this CPU;
     in and out may be the same array. */
 inline void log10Block (const float* in, float* out, int n) noexcept
 {
-    if (log10UsesFused)
+    if (vectorCpu::libraryUsesFused)
         vectorLog10::blockFused (in, out, n);
     else
         vectorLog10::blockPlain (in, out, n);

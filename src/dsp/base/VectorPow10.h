@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/base/VectorCpu.h"
+
 #include <cstdint>
 #include <immintrin.h>
 
@@ -13,6 +15,8 @@ namespace QEL
     operations exactly where that variant does. */
 namespace vectorPow10
 {
+#include "dsp/base/VectorLaneOps.h"
+
     /** log2 (10) as powf's log2 stage gives it for the base 10 (a few ulps from the true value). */
     inline constexpr double log2Of10 = 0x1.a934f0979b22dp+1;
 
@@ -80,6 +84,8 @@ namespace vectorPow10
 #pragma GCC target("avx2,fma")
     namespace fused
     {
+#include "dsp/base/VectorLaneOps.h"
+
         /** powf (10, y) of four lanes with fused operations where that variant has them, before rounding. */
         inline __m256d exp2 (__m256d y) noexcept
         {
@@ -122,51 +128,24 @@ namespace vectorPow10
     } // namespace fused
 #pragma GCC pop_options
 
-    /** out[i] = powf (10, in[i]) for the last n < 4 values through one padded vector of the given routine. */
-    template <__m128 (*lanes4) (__m128)>
-    inline __attribute__ ((always_inline)) void tail (const float* in, float* out, int n) noexcept
-    {
-        alignas (16) float padded[4] = {};
-        for (int j = 0; j < n && j < 4; ++j)
-            padded[j] = in[j];
-        _mm_store_ps (padded, lanes4 (_mm_load_ps (padded)));
-        for (int j = 0; j < n && j < 4; ++j)
-            out[j] = padded[j];
-    }
-
     /** The block loop for the library's powf without FMA, four lanes at a time. */
     inline void blockPlain (const float* in, float* out, int n) noexcept
     {
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (out + i, lanes4Plain (_mm_loadu_ps (in + i)));
-        tail<lanes4Plain> (in + i, out + i, n - i);
+        blockBy4<lanes4Plain> (in, out, n, 0.0f);
     }
 
     /** The block loop for the library's powf with FMA (needs FMA and AVX2), eight lanes at a time. */
     __attribute__ ((target ("avx2,fma"))) inline void blockFused (const float* in, float* out, int n) noexcept
     {
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-            _mm256_storeu_ps (out + i, fused::lanes8 (_mm256_loadu_ps (in + i)));
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (out + i, fused::lanes4 (_mm_loadu_ps (in + i)));
-        tail<fused::lanes4> (in + i, out + i, n - i);
+        fused::blockBy8<fused::lanes8, fused::lanes4> (in, out, n, 0.0f);
     }
 } // namespace vectorPow10
-
-/** True where the C library runs its powf with FMA: a CPU with FMA and AVX2. */
-inline const bool pow10UsesFused = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("avx2");
-}();
 
 /** out[i] = powf (10, in[i]) for n values, bit for bit, with the variant the C library uses on this CPU;
     in and out may be the same array. */
 inline void pow10Block (const float* in, float* out, int n) noexcept
 {
-    if (pow10UsesFused)
+    if (vectorCpu::libraryUsesFused)
         vectorPow10::blockFused (in, out, n);
     else
         vectorPow10::blockPlain (in, out, n);

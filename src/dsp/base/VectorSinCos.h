@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/base/VectorCpu.h"
+
 #include <cmath>
 #include <cstdint>
 #include <immintrin.h>
@@ -212,18 +214,11 @@ namespace vectorSinCos
     }
 } // namespace vectorSinCos
 
-/** True where the C library runs its sinf and cosf with FMA: a CPU with FMA and AVX2. */
-inline const bool sinCosUsesFused = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("avx2");
-}();
-
 /** sines[i] = sinf (in[i]) and cosines[i] = cosf (in[i]) for n values, bit for bit, with the variant the C
     library uses on this CPU. */
 inline void sinCosBlock (const float* in, float* sines, float* cosines, int n) noexcept
 {
-    if (sinCosUsesFused)
+    if (vectorCpu::libraryUsesFused)
         vectorSinCos::blockFused (in, sines, cosines, n);
     else
         vectorSinCos::blockPlain (in, sines, cosines, n);

@@ -1,39 +1,25 @@
 #include "dsp/base/VectorSinCos.h"
 
+#include "dsp/base/LibmReplicaCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
-#include <xmmintrin.h>
 
 namespace
 {
-std::uint32_t bitsOf (float f)
-{
-    std::uint32_t b;
-    std::memcpy (&b, &f, sizeof b);
-    return b;
-}
-
-float floatOf (std::uint32_t b)
-{
-    float f;
-    std::memcpy (&f, &b, sizeof f);
-    return f;
-}
+using namespace libm_replica;
 
 /** Every float whose bits are a multiple of the stride, every 16th float of [-pi, pi] near the quadrant
     bounds, then the edges: the bounds of the tiny, unreduced and library-taken ranges, zeros,
     subnormals, infinities and NaNs. */
 std::vector<float> stridedAndEdgeInputs (std::uint32_t stride)
 {
-    std::vector<float> inputs;
-    for (std::uint64_t b = 0; b < (std::uint64_t (1) << 32); b += stride)
-        inputs.push_back (floatOf ((std::uint32_t) b));
+    std::vector<float> inputs = everyFloatStrided (stride);
 
     for (float centre : { std::numbers::pi_v<float> / 4, std::numbers::pi_v<float> / 2,
                           3 * std::numbers::pi_v<float> / 4, std::numbers::pi_v<float> })
@@ -56,48 +42,65 @@ std::vector<float> stridedAndEdgeInputs (std::uint32_t stride)
     return inputs;
 }
 
-/** Counts the inputs whose replica sine or cosine bits differ from the library's, printing the first few. */
-template <typename Block> int mismatches (const std::vector<float>& inputs, Block block)
+/** The library's sinf, kept from being folded by a volatile argument. */
+float librarySine (float x)
 {
-    std::vector<float> sines (inputs.size()), cosines (inputs.size());
-    block (inputs.data(), sines.data(), cosines.data(), (int) inputs.size());
-    int bad = 0;
-    for (size_t i = 0; i < inputs.size(); ++i)
+    const volatile float v = x;
+    return std::sin ((float) v);
+}
+
+/** The library's cosf, kept from being folded by a volatile argument. */
+float libraryCosine (float x)
+{
+    const volatile float v = x;
+    return std::cos ((float) v);
+}
+
+/** A sine-and-cosine block seen as a block of its sines alone. */
+template <typename Block> auto sinesOf (Block block)
+{
+    return [block] (const float* in, float* out, int n)
     {
-        const volatile float x = inputs[i]; // keeps the compiler from folding the library calls
-        const float sine = std::sin ((float) x), cosine = std::cos ((float) x);
-        if ((bitsOf (sine) != bitsOf (sines[i]) || bitsOf (cosine) != bitsOf (cosines[i])) && ++bad <= 5)
-            ADD_FAILURE() << std::hex << "x bits " << bitsOf (inputs[i]) << ": libm " << bitsOf (sine) << " "
-                          << bitsOf (cosine) << ", replica " << bitsOf (sines[i]) << " " << bitsOf (cosines[i]);
-    }
-    return bad;
+        std::vector<float> cosines ((size_t) n);
+        block (in, out, cosines.data(), n);
+    };
+}
+
+/** A sine-and-cosine block seen as a block of its cosines alone. */
+template <typename Block> auto cosinesOf (Block block)
+{
+    return [block] (const float* in, float* out, int n)
+    {
+        std::vector<float> sines ((size_t) n);
+        block (in, sines.data(), out, n);
+    };
 }
 } // namespace
 
 TEST (VectorSinCos, MatchesLibraryBitsOverStridedFloatsAndEdges)
 {
-    EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 9), QEL::sinCosBlock), 0);
+    const auto inputs = stridedAndEdgeInputs (1u << 9);
+    EXPECT_EQ (mismatches (inputs, sinesOf (QEL::sinCosBlock), librarySine), 0);
+    EXPECT_EQ (mismatches (inputs, cosinesOf (QEL::sinCosBlock), libraryCosine), 0);
 }
 
 TEST (VectorSinCos, BothVariantsMatchTheLibrary)
 {
     // The library's two variants round to the same floats; each replica must too, so a machine without
     // FMA gets the same bits as this one.
-    EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 11), QEL::vectorSinCos::blockPlain), 0);
-    if (QEL::sinCosUsesFused)
-    {
-        EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 11), QEL::vectorSinCos::blockFused), 0);
-    }
+    using namespace QEL::vectorSinCos;
+    const auto inputs = stridedAndEdgeInputs (1u << 11);
+    const bool fusedRuns = QEL::vectorCpu::libraryUsesFused;
+    expectBothVariantsMatch (inputs, sinesOf (blockPlain), sinesOf (blockFused), fusedRuns, librarySine);
+    expectBothVariantsMatch (inputs, cosinesOf (blockPlain), cosinesOf (blockFused), fusedRuns, libraryCosine);
 }
 
 TEST (VectorSinCos, MatchesLibraryBitsWithDenormalsFlushed)
 {
     // The audio thread runs with flush-to-zero and denormals-are-zero.
-    const unsigned int saved = _mm_getcsr();
-    _mm_setcsr (saved | 0x8040u);
-    const int bad = mismatches (stridedAndEdgeInputs (1u << 11), QEL::sinCosBlock);
-    _mm_setcsr (saved);
-    EXPECT_EQ (bad, 0);
+    const auto inputs = stridedAndEdgeInputs (1u << 11);
+    EXPECT_EQ (mismatchesWithDenormalsFlushed (inputs, sinesOf (QEL::sinCosBlock), librarySine), 0);
+    EXPECT_EQ (mismatchesWithDenormalsFlushed (inputs, cosinesOf (QEL::sinCosBlock), libraryCosine), 0);
 }
 
 TEST (VectorSinCos, RaggedBlocksCoverEveryValueAndHandLargeOnesToTheLibrary)
