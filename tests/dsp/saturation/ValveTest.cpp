@@ -246,10 +246,12 @@ TEST (ClassBValvePair, PirkleTrackersReportTheHalvesAndOneChannelUsesChannelZero
     EXPECT_EQ (pair.highPasses[1].biquad.state[QEL::CustomBiquad::x1], 0.0);
 }
 
-TEST (ClassBValvePair, StereoPirkleMatchesEachChannelAloneBitForBit)
+/** Runs a stereo stage against two copies fed one channel each, over blocks of changing length, and checks the
+    stereo outputs equal the single-channel ones bit for bit. */
+template <typename Stage, typename Setup> void expectStereoMatchesEachChannelAlone (Setup setup)
 {
     // Loud uneven material on two different channels: grid conduction above the threshold, a tracked shift,
-    // and blocks of changing length so the filter states must carry over between calls.
+    // stretches of silence, and blocks of changing length so the filter states must carry over between calls.
     juce::Random random (7);
     std::vector<float> left ((size_t) fs / 2), right (left.size());
     for (size_t i = 0; i < left.size(); ++i)
@@ -259,11 +261,11 @@ TEST (ClassBValvePair, StereoPirkleMatchesEachChannelAloneBitForBit)
         right[i] = (i / 2000) % 3 == 0 ? 0.0f : 0.8f * (random.nextFloat() * 2.0f - 1.0f);
     }
 
-    ClassBValvePair stereo, leftAlone, rightAlone;
-    for (auto* pair : { &stereo, &leftAlone, &rightAlone })
+    Stage stereo, leftAlone, rightAlone;
+    for (auto* stage : { &stereo, &leftAlone, &rightAlone })
     {
-        pair->setParameters (chainClassB (0));
-        pair->prepareToPlay (fs, blockSize);
+        setup (*stage);
+        stage->prepareToPlay (fs, blockSize);
     }
 
     auto expectedLeft = left, expectedRight = right;
@@ -274,17 +276,31 @@ TEST (ClassBValvePair, StereoPirkleMatchesEachChannelAloneBitForBit)
         const int n = (int) std::min<size_t> ((size_t) lengths[b % 6], left.size() - start);
         float* both[] = { left.data() + start, right.data() + start };
         stereo.process (both, both, n, 2, 2);
-        for (auto [pair, signal] :
+        for (auto [stage, signal] :
              { std::pair { &leftAlone, &expectedLeft }, std::pair { &rightAlone, &expectedRight } })
         {
             float* one = signal->data() + start;
-            pair->process (&one, &one, n, 1, 1);
+            stage->process (&one, &one, n, 1, 1);
         }
         start += (size_t) n;
     }
 
     EXPECT_EQ (std::memcmp (left.data(), expectedLeft.data(), left.size() * sizeof (float)), 0);
     EXPECT_EQ (std::memcmp (right.data(), expectedRight.data(), right.size() * sizeof (float)), 0);
-    EXPECT_EQ (stereo.pirkleWaveshapers[1].parameters.dcLevelPositive,
-               rightAlone.pirkleWaveshapers[0].parameters.dcLevelPositive);
+}
+
+TEST (ClassBValvePair, StereoPirkleMatchesEachChannelAloneBitForBit)
+{
+    expectStereoMatchesEachChannelAlone<ClassBValvePair> ([] (ClassBValvePair& pair)
+                                                          { pair.setParameters (chainClassB (0)); });
+}
+
+TEST (ClassAValve, StereoMatchesEachChannelAloneBitForBitForBothRecords)
+{
+    for (bool asymmetric : { false, true })
+    {
+        SCOPED_TRACE (asymmetric);
+        expectStereoMatchesEachChannelAlone<ClassAValve> ([asymmetric] (ClassAValve& valve)
+                                                          { valve.setParameters (chainClassA (asymmetric)); });
+    }
 }
