@@ -2,6 +2,7 @@
 
 #include "dsp/base/DspConstants.h"
 #include "dsp/base/VectorLog10.h"
+#include "dsp/base/VectorPow10.h"
 
 #include <algorithm>
 #include <cmath>
@@ -638,13 +639,22 @@ void QELCompressor::chunkAmounts (const float* amountTargets, float* amounts, in
 void QELCompressor::applyGains (float* left, float* right, const float* reductions, const float* amounts,
                                 const float* thresholds, bool steadyAmount, int n) noexcept
 {
+    // dbToGain of each reduction, with the powers of ten taken a vector at a time (the very bits of std::pow).
+    // The array starts cleared only so that the compiler sees every value the block routine reads written.
+    float powers[chunkLength] = {};
+    for (int i = 0; i < n; ++i)
+        powers[i] = reductions[i] / 20.0f;
+    QEL::pow10Block (powers, powers, n);
+
     // A silent sample (both channels at zero, sign kept) stays what it is under any gain from 0 to 1, which
     // is what a reduction of 0 dB or less gives: its gain is not worked out. A NaN or a boost keeps its own.
     float gains[chunkLength];
     for (int i = 0; i < n; ++i)
     {
         const bool silent = left[i] == 0.0f && (right == nullptr || right[i] == 0.0f);
-        gains[i] = silent && reductions[i] <= 0.0f ? 1.0f : dbToGain (reductions[i]);
+        const float decibels = reductions[i];
+        const float gain = std::abs (decibels) < 1.0e-9f ? 1.0f : decibels > -100.0f ? powers[i] : 0.0f;
+        gains[i] = silent && decibels <= 0.0f ? 1.0f : gain;
     }
 
     if (! autoMakeup.load())

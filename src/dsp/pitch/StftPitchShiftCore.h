@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/base/VectorLog10.h"
+#include "dsp/base/VectorPow10.h"
+#include "dsp/base/VectorSinCos.h"
 #include "dsp/pitch/BinMath.h"
 #include "dsp/pitch/RFFT.h"
 #include "dsp/pitch/Resampler.h"
@@ -180,8 +183,16 @@ private:
     /** computeEnvelope for the first count bins of the envelope; the others keep their last values. */
     void computeEnvelope (const std::vector<T>& mags, std::size_t count)
     {
+        // The logarithms go through the log envelope's buffer, which is free until the transform fills it.
+        T* logs = logEnvelope.data();
+        if constexpr (std::is_same_v<T, float>)
+            QEL::log10Block (mags.data(), logs, (int) bins); // std::log10's very bits
+        else
+            for (std::size_t k = 0; k < bins; ++k)
+                logs[k] = std::log10 (mags[k]);
+
         for (std::size_t k = 0; k < bins; ++k)
-            logSpectrum[k] = { mags[k] == T (0) ? T (-12) : std::log10 (mags[k]), T (0) };
+            logSpectrum[k] = { mags[k] == T (0) ? T (-12) : logs[k], T (0) };
 
         // The lifter keeps the cepstrum up to the lifter length and zeroes the rest, so only that part is
         // transformed back, and only the real parts of the bins asked for are transformed forward.
@@ -197,8 +208,11 @@ private:
         lifter();
         fft->fftRealHead (cepstrum, logEnvelope.data(), kept, count);
 
-        for (std::size_t k = 0; k < count; ++k)
-            envelope[k] = std::pow (T (10), logEnvelope[k]);
+        if constexpr (std::is_same_v<T, float>)
+            QEL::pow10Block (logEnvelope.data(), envelope.data(), (int) count); // std::pow's very bits
+        else
+            for (std::size_t k = 0; k < count; ++k)
+                envelope[k] = std::pow (T (10), logEnvelope[k]);
     }
 
     void flattenEnvelope (std::vector<std::complex<T>>& dft, bool silent)
@@ -323,10 +337,10 @@ private:
 
         wrap (sum, phase);
 
-        // The float sine and cosine stay the library's: the chain downstream hears their last bit. A bin of
-        // magnitude 0 at a finite phase stays 0 without them (the bins above the shifted band, half of them an
-        // octave down); whether that zero is +0 or -0 cannot reach the output, which the overlap-add sums
-        // from +0.
+        // The float sine and cosine keep the library's very bits: the chain downstream hears their last bit. A
+        // bin of magnitude 0 at a finite phase stays 0 without them (the bins above the shifted band, half of
+        // them an octave down); whether that zero is +0 or -0 cannot reach the output, which the overlap-add
+        // sums from +0.
         T* __restrict wrapped = phaseSum.data();
 
         for (std::size_t k = 0; k < bins; ++k)
@@ -339,11 +353,29 @@ private:
             if (isSilentRun (dft, k))
                 std::memset (static_cast<void*> (dft.data() + k), 0, silentRun * sizeof (std::complex<T>));
             else
-                for (std::size_t j = k; j < k + silentRun; ++j)
-                    resynthesise (dft[j], wrapped[j]);
+                resynthesiseRun (dft, wrapped, k, silentRun);
 
-        for (; k < bins; ++k)
-            resynthesise (dft[k], wrapped[k]);
+        if (k < bins)
+            resynthesiseRun (dft, wrapped, k, bins - k);
+    }
+
+    /** Resynthesises count bins (at most silentRun) from first on, their sines and cosines taken together. */
+    static void resynthesiseRun (std::vector<std::complex<T>>& dft, const T* wrapped, std::size_t first,
+                                 std::size_t count) noexcept
+    {
+        T sines[silentRun], cosines[silentRun];
+
+        if constexpr (std::is_same_v<T, float>)
+            QEL::sinCosBlock (wrapped + first, sines, cosines, (int) count); // the library's very bits
+        else
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                sines[j] = std::sin (wrapped[first + j]);
+                cosines[j] = std::cos (wrapped[first + j]);
+            }
+
+        for (std::size_t j = 0; j < count; ++j)
+            resynthesise (dft[first + j], wrapped[first + j], sines[j], cosines[j]);
     }
 
     static constexpr std::size_t silentRun = 8;
@@ -366,15 +398,15 @@ private:
         return silent[0] != 0;
     }
 
-    /** One bin from its magnitude (the real part) and its wrapped phase. */
-    static void resynthesise (std::complex<T>& bin, T wrapped) noexcept
+    /** One bin from its magnitude (the real part), its wrapped phase and that phase's sine and cosine. */
+    static void resynthesise (std::complex<T>& bin, T wrapped, T sine, T cosine) noexcept
     {
         const T magnitude = bin.real();
 
         if (magnitude == T (0) && std::isfinite (wrapped))
             bin = {};
         else
-            bin = { magnitude * std::cos (wrapped), magnitude * std::sin (wrapped) };
+            bin = { magnitude * cosine, magnitude * sine };
     }
 
     /** std::remainder (sum, 2 pi) of each phase sum. */

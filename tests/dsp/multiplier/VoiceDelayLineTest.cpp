@@ -132,6 +132,8 @@ TEST (VoiceDelayLine, GivesJuceDelayLinesSamplesBitForBit)
 
         EXPECT_EQ (mismatches, 0) << c.name;
         if (! c.perSample)
+        {
             EXPECT_EQ (line.getDelay(), reference.getDelay()) << c.name;
+        }
     }
 }
