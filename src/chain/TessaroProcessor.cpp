@@ -79,6 +79,7 @@ void TessaroProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     listModules (packedOrder.load (std::memory_order_acquire));
     orderFade = OrderFade::none;
     orderFadeLength = std::max (1, juce::roundToInt (orderFadeSeconds * spec.sampleRate));
+    fillOrderFadeGains();
 
     const int channels = std::max (2, (int) spec.numChannels);
     dryCopy.setSize (channels, std::max (1, (int) spec.maximumBlockSize));
@@ -260,14 +261,27 @@ void TessaroProcessor::applyOrderFade (float* const* out, int numSamples, int nu
 
     const int fading = std::min (numSamples, orderFadeLength - orderFadeDone);
     const bool fadingOut = orderFade == OrderFade::fadingOut;
+    if ((int) orderFadeGains.size() != orderFadeLength + 1)
+        return; // not prepared
 
     for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < fading; ++i)
         {
             const int rise = orderFadeDone + i + 1;
-            const double share = (double) (fadingOut ? orderFadeLength - rise : rise) / (double) orderFadeLength;
-            out[ch][i] *= (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * share));
+            out[ch][i] *= orderFadeGains[(size_t) (fadingOut ? orderFadeLength - rise : rise)];
         }
+}
+
+// The raised cosine at each step k of a half, 0.5 - 0.5 cos (pi k / length), worked out once for the rate
+// rather than for every sample, channel and faded connection of a fade.
+void TessaroProcessor::fillOrderFadeGains()
+{
+    orderFadeGains.resize ((size_t) orderFadeLength + 1);
+    for (int k = 0; k <= orderFadeLength; ++k)
+    {
+        const double share = (double) k / (double) orderFadeLength;
+        orderFadeGains[(size_t) k] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * share));
+    }
 }
 
 // Moves the fade on by a piece; at the end of the fade out the order the fade was planned for is listed and

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace tessaro::dsp
 {
@@ -112,6 +113,7 @@ private:
     OrderFade orderFade = OrderFade::none;
     int orderFadeLength = 1;           // samples in each half
     int orderFadeDone = 0;             // samples of the current half already faded
+    std::vector<float> orderFadeGains; // the fade's gain at each step 0 to orderFadeLength; built in prepare
     juce::uint32 fadedConnections = 0; // bit c: the fade sits on the input of position c (c = 6: the output)
     std::atomic<float> mixTarget { 1.0f };
     ModuleRack moduleRack;
@@ -136,6 +138,7 @@ private:
     bool fadesConnection (int connection) const noexcept;
     void applyOrderFade (float* const* out, int numSamples, int numChannels) const noexcept;
     void advanceOrderFade (int numSamples) noexcept;
+    void fillOrderFadeGains();
     void tellNewSources (juce::uint32 from, juce::uint32 to) noexcept;
     void silenceFault (ModuleProcessorBase& module, float* const* out, int numSamples, int numChannels) noexcept;
 

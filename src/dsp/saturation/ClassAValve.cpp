@@ -1,6 +1,7 @@
 #include "dsp/saturation/ClassAValve.h"
 
 #include "dsp/base/DspConstants.h"
+#include "dsp/saturation/ValveSteps.h"
 
 #include <cmath>
 
@@ -136,11 +137,87 @@ void ClassAValve::processImpl (float* const* channels, int numSamples, int, int 
 {
     // The clipper's normalisation depends on the settings alone: once per block.
     const double tanhOfSaturation = std::tanh (parameters.saturation);
-    for (int channel = 0; channel < std::min (numOutputChannels, 2); ++channel)
+    const int count = std::min (numOutputChannels, 2);
+    if (count == 2 && channels[0] != channels[1] && canRunPair())
+    {
+        processPair (channels, numSamples, tanhOfSaturation);
+        return;
+    }
+
+    for (int channel = 0; channel < count; ++channel)
     {
         float* samples = channels[channel];
         for (int i = 0; i < numSamples; ++i)
             samples[i] = (float) processSample ((double) samples[i], channel, tanhOfSaturation);
+    }
+}
+
+bool ClassAValve::canRunPair() const noexcept
+{
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        if (! valve_steps::isPlainStateVariableLowPass (dcTrackers[channel]))
+            return false;
+        for (const auto* filter : { &highPasses[channel], &lowShelves[channel], &lowPasses[channel] })
+            if (filter->biquad.structure != CustomBiquad::transposedCanonicalForm)
+                return false;
+    }
+    return true;
+}
+
+// Both channels in one loop, the same arithmetic in the same order as processSample: the settings are read once
+// per block and the filter states live in locals, and the two channels' independent chains overlap.
+void ClassAValve::processPair (float* const* channels, int numSamples, double tanhOfSaturation) noexcept
+{
+    using namespace valve_steps;
+    struct Lane
+    {
+        StateVariableLowPassStep tracker;
+        BiquadStep highPass, lowShelf, lowPass;
+    };
+    auto laneOf = [this] (int channel) -> Lane
+    {
+        const auto& t = dcTrackers[channel];
+        return { { t.alpha0, t.alpha, t.rho, t.z1, t.z2 },
+                 BiquadStep (highPasses[channel]),
+                 BiquadStep (lowShelves[channel]),
+                 BiquadStep (lowPasses[channel]) };
+    };
+    Lane lanes[2] = { laneOf (0), laneOf (1) };
+
+    const auto& p = parameters;
+    const double inputGain = p.inputGain, outputGain = p.outputGain, threshold = p.conductionThreshold;
+    const double dcShift = p.dcShiftAmount;
+    const bool invert = p.invertOutput;
+    double dcOffset = p.dcOffset;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto& lane = lanes[channel];
+            double d = gridConduction ((double) channels[channel][i] * inputGain, threshold);
+            const double e = lane.tracker (d);
+            const double shift = std::abs (std::min (e, 0.0) * dcShift);
+            dcOffset = shift;
+            d += shift;
+
+            double y = lane.highPass (clip (d, p, tanhOfSaturation));
+            y = lane.lowShelf (y);
+            y = lane.lowPass (y);
+            y *= outputGain;
+            channels[channel][i] = (float) (invert ? -y : y);
+        }
+    }
+
+    parameters.dcOffset = dcOffset;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        dcTrackers[channel].z1 = lanes[channel].tracker.z1;
+        dcTrackers[channel].z2 = lanes[channel].tracker.z2;
+        lanes[channel].highPass.store (highPasses[channel]);
+        lanes[channel].lowShelf.store (lowShelves[channel]);
+        lanes[channel].lowPass.store (lowPasses[channel]);
     }
 }
 } // namespace QEL

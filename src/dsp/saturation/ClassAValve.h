@@ -76,5 +76,9 @@ public:
 
 private:
     double processSample (double x, int channel, double tanhOfSaturation) noexcept;
+    /** True when both trackers are plain state-variable low-passes and every filter is transposed canonical. */
+    bool canRunPair() const noexcept;
+    /** Both channels sample by sample in one loop. */
+    void processPair (float* const* channels, int numSamples, double tanhOfSaturation) noexcept;
 };
 } // namespace QEL

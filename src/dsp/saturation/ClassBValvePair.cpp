@@ -2,6 +2,7 @@
 
 #include "dsp/base/DspConstants.h"
 #include "dsp/saturation/ClassAValve.h"
+#include "dsp/saturation/ValveSteps.h"
 
 #include <cmath>
 
@@ -150,12 +151,106 @@ double ClassBValvePair::processSample (double x, int channel, double atanOfSatur
 
 void ClassBValvePair::processImpl (float* const* channels, int numSamples, int, int numOutputChannels)
 {
-    for (int channel = 0; channel < std::min (numOutputChannels, 2); ++channel)
+    const int count = std::min (numOutputChannels, 2);
+    if (count == 2 && channels[0] != channels[1] && canRunPirklePair())
+    {
+        processPirklePair (channels, numSamples);
+        return;
+    }
+
+    for (int channel = 0; channel < count; ++channel)
     {
         float* samples = channels[channel];
         const double atanOfSaturation = std::atan (pirkleWaveshapers[channel].parameters.saturation);
         for (int i = 0; i < numSamples; ++i)
             samples[i] = (float) processSample ((double) samples[i], channel, atanOfSaturation);
     }
+}
+
+namespace
+{
+    using namespace valve_steps;
+
+    /** One channel of the Pirkle pair with all its state in locals. */
+    struct PirkleLane
+    {
+        TrackerStep positiveTracker, negativeTracker;
+        BiquadStep highPass, lowPass;
+        double dcLevelPositive = 0.0, dcLevelNegative = 0.0;
+
+        PirkleLane (const ClassBValvePirkleWaveshaper& shaper, const AudioFilter& hp, const AudioFilter& lp) noexcept
+            : positiveTracker { shaper.halfTrackers[0].alpha, shaper.halfTrackers[0].z1 },
+              negativeTracker { shaper.halfTrackers[1].alpha, shaper.halfTrackers[1].z1 }, highPass (hp), lowPass (lp),
+              dcLevelPositive (shaper.parameters.dcLevelPositive), dcLevelNegative (shaper.parameters.dcLevelNegative)
+        {
+        }
+
+        void store (ClassBValvePirkleWaveshaper& shaper, AudioFilter& hp, AudioFilter& lp) const noexcept
+        {
+            shaper.halfTrackers[0].z1 = positiveTracker.z1;
+            shaper.halfTrackers[1].z1 = negativeTracker.z1;
+            shaper.parameters.dcLevelPositive = dcLevelPositive;
+            shaper.parameters.dcLevelNegative = dcLevelNegative;
+            highPass.store (hp);
+            lowPass.store (lp);
+        }
+    };
+} // namespace
+
+bool ClassBValvePair::canRunPirklePair() const noexcept
+{
+    if (parameters.waveshaper == 1)
+        return false;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (const auto& tracker : pirkleWaveshapers[channel].halfTrackers)
+            if (! isPlainLowPassTracker (tracker))
+                return false;
+        for (const auto* filter : { &highPasses[channel], &lowPasses[channel] })
+            if (filter->biquad.structure != CustomBiquad::transposedCanonicalForm)
+                return false;
+    }
+    return true;
+}
+
+// Both channels in one loop, the same arithmetic in the same order as processSample: the settings are read once
+// per block and the filter states live in registers, and the two channels' independent chains overlap.
+void ClassBValvePair::processPirklePair (float* const* channels, int numSamples) noexcept
+{
+    PirkleLane lanes[2] = { { pirkleWaveshapers[0], highPasses[0], lowPasses[0] },
+                            { pirkleWaveshapers[1], highPasses[1], lowPasses[1] } };
+    const ClassBValveParameters* shaperSettings[2] = { &pirkleWaveshapers[0].parameters,
+                                                       &pirkleWaveshapers[1].parameters };
+    const double atanOfSaturation[2] = { std::atan (shaperSettings[0]->saturation),
+                                         std::atan (shaperSettings[1]->saturation) };
+    const double inputGain = parameters.inputGain, outputGain = parameters.outputGain;
+    const double threshold[2] = { shaperSettings[0]->conductionThreshold, shaperSettings[1]->conductionThreshold };
+    const double bias[2] = { shaperSettings[0]->bias, shaperSettings[1]->bias };
+    const double dcShift[2] = { shaperSettings[0]->dcShiftAmount, shaperSettings[1]->dcShiftAmount };
+    const double saturation[2] = { shaperSettings[0]->saturation, shaperSettings[1]->saturation };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto& lane = lanes[channel];
+            const double d = (double) channels[channel][i] * inputGain;
+            const double positive = d > 0.0 ? ClassAValve::gridConduction (d, threshold[channel]) : d;
+            const double negative = d < 0.0 ? ClassAValve::gridConduction (-d, threshold[channel]) : -d;
+            lane.dcLevelPositive = lane.positiveTracker (positive);
+            lane.dcLevelNegative = lane.negativeTracker (negative);
+
+            const double shift = std::min (lane.dcLevelPositive, 0.0) * dcShift[channel];
+            const double s = 1.5 *
+                             (std::atan ((positive + bias[channel] + shift) * saturation[channel]) -
+                              std::atan ((negative + bias[channel] + shift) * saturation[channel])) /
+                             atanOfSaturation[channel];
+            const double y = lane.lowPass (lane.highPass (s));
+            channels[channel][i] = (float) flushTiny (y * outputGain);
+        }
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+        lanes[channel].store (pirkleWaveshapers[channel], highPasses[channel], lowPasses[channel]);
 }
 } // namespace QEL

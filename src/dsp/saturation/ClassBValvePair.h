@@ -110,5 +110,10 @@ public:
 
 private:
     double processSample (double x, int channel, double atanOfSaturation) noexcept;
+    /** True when both channels run the Pirkle halves through plain first-order trackers and transposed canonical
+        filters, the case processPirklePair takes. */
+    bool canRunPirklePair() const noexcept;
+    /** Both channels of the Pirkle pair sample by sample in one loop. */
+    void processPirklePair (float* const* channels, int numSamples) noexcept;
 };
 } // namespace QEL

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using QEL::ClassAValve;
 using QEL::ClassAValveParameters;
 using QEL::ClassBValvePair;
@@ -242,4 +244,63 @@ TEST (ClassBValvePair, PirkleTrackersReportTheHalvesAndOneChannelUsesChannelZero
     EXPECT_LT (used.dcLevelNegative, -0.1);
     EXPECT_EQ (pair.pirkleWaveshapers[1].parameters.dcLevelPositive, 0.0);
     EXPECT_EQ (pair.highPasses[1].biquad.state[QEL::CustomBiquad::x1], 0.0);
+}
+
+/** Runs a stereo stage against two copies fed one channel each, over blocks of changing length, and checks the
+    stereo outputs equal the single-channel ones bit for bit. */
+template <typename Stage, typename Setup> void expectStereoMatchesEachChannelAlone (Setup setup)
+{
+    // Loud uneven material on two different channels: grid conduction above the threshold, a tracked shift,
+    // stretches of silence, and blocks of changing length so the filter states must carry over between calls.
+    juce::Random random (7);
+    std::vector<float> left ((size_t) fs / 2), right (left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 3.0f * (float) std::sin (2.0 * FilterMeasure::pi * 150.0 * (double) i / fs) +
+                  0.5f * (random.nextFloat() - 0.5f);
+        right[i] = (i / 2000) % 3 == 0 ? 0.0f : 0.8f * (random.nextFloat() * 2.0f - 1.0f);
+    }
+
+    Stage stereo, leftAlone, rightAlone;
+    for (auto* stage : { &stereo, &leftAlone, &rightAlone })
+    {
+        setup (*stage);
+        stage->prepareToPlay (fs, blockSize);
+    }
+
+    auto expectedLeft = left, expectedRight = right;
+    const int lengths[] = { 1, 480, 37, 256, 480, 3 };
+    size_t start = 0;
+    for (int b = 0; start < left.size(); ++b)
+    {
+        const int n = (int) std::min<size_t> ((size_t) lengths[b % 6], left.size() - start);
+        float* both[] = { left.data() + start, right.data() + start };
+        stereo.process (both, both, n, 2, 2);
+        for (auto [stage, signal] :
+             { std::pair { &leftAlone, &expectedLeft }, std::pair { &rightAlone, &expectedRight } })
+        {
+            float* one = signal->data() + start;
+            stage->process (&one, &one, n, 1, 1);
+        }
+        start += (size_t) n;
+    }
+
+    EXPECT_EQ (std::memcmp (left.data(), expectedLeft.data(), left.size() * sizeof (float)), 0);
+    EXPECT_EQ (std::memcmp (right.data(), expectedRight.data(), right.size() * sizeof (float)), 0);
+}
+
+TEST (ClassBValvePair, StereoPirkleMatchesEachChannelAloneBitForBit)
+{
+    expectStereoMatchesEachChannelAlone<ClassBValvePair> ([] (ClassBValvePair& pair)
+                                                          { pair.setParameters (chainClassB (0)); });
+}
+
+TEST (ClassAValve, StereoMatchesEachChannelAloneBitForBitForBothRecords)
+{
+    for (bool asymmetric : { false, true })
+    {
+        SCOPED_TRACE (asymmetric);
+        expectStereoMatchesEachChannelAlone<ClassAValve> ([asymmetric] (ClassAValve& valve)
+                                                          { valve.setParameters (chainClassA (asymmetric)); });
+    }
 }
