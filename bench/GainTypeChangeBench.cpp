@@ -5,6 +5,8 @@
 //   change_ratio  median over repetitions of the change block's time over the median ordinary block (target
 //                 at most 1.5)
 //   ordinary_us   the median ordinary block in microseconds
+//   with_type_ratio  the median block once the type has settled (24 blocks after the change) over the same
+//                 ordinary block: what the character itself costs, which its first block cannot cost less than
 //
 // SaturationSwitchOn/<type>/<block>: the saturation alone, each iteration one block in which the type leaves
 // Off, then the blocks that end its fades (untimed). Run it under callgrind with --collect-atstart=no for the
@@ -45,7 +47,7 @@ void gainTypeChange (benchmark::State& state, const TypeCase& change)
     auto& processor = setting.processor;
     auto& blocks = setting.blocks;
 
-    std::vector<double> ordinary, changes;
+    std::vector<double> ordinary, changes, withType;
     for (auto _ : state)
     {
         for (int r = 0; r < repetitions; ++r)
@@ -56,12 +58,17 @@ void gainTypeChange (benchmark::State& state, const TypeCase& change)
             for (int i = 0; i < 2 * ordinaryPerRepetition; ++i)
                 ordinary.push_back (blocks.process());
             changes.push_back (blocks.process ([&] { automate (processor, "paramGainType", (float) change.type); }));
+            for (int i = 0; i < ordinaryPerRepetition; ++i)
+                blocks.process();
+            for (int i = 0; i < ordinaryPerRepetition; ++i)
+                withType.push_back (blocks.process());
         }
     }
 
     const double typical = median (ordinary);
     state.counters["change_ratio"] = median (changes) / typical;
     state.counters["ordinary_us"] = typical * 1.0e6;
+    state.counters["with_type_ratio"] = median (withType) / typical;
 }
 
 int switchOnBlocks = 0; // every switch-on block of the run, to divide callgrind's total by
