@@ -66,6 +66,10 @@ inline __m128 atan4 (__m128 x) noexcept
     return vectorAtan::baseline::lanes4 (x);
 }
 
+// Only in[0, n) is read; an array the caller filled that far and no further is not "maybe uninitialized",
+// as GCC guesses when it sees the whole array passed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 /** out[i] = atanf (in[i]) for n values, bit for bit; in and out may be the same array. */
 inline void atanBlock (const float* in, float* out, int n) noexcept
 {
@@ -74,4 +78,5 @@ inline void atanBlock (const float* in, float* out, int n) noexcept
     else
         vectorAtan::blockOf4 (in, out, n);
 }
+#pragma GCC diagnostic pop
 } // namespace QEL

@@ -141,6 +141,10 @@ namespace vectorPow10
     }
 } // namespace vectorPow10
 
+// Only in[0, n) is read; an array the caller filled that far and no further is not "maybe uninitialized",
+// as GCC guesses when it sees the whole array passed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 /** out[i] = powf (10, in[i]) for n values, bit for bit, with the variant the C library uses on this CPU;
     in and out may be the same array. */
 inline void pow10Block (const float* in, float* out, int n) noexcept
@@ -150,4 +154,5 @@ inline void pow10Block (const float* in, float* out, int n) noexcept
     else
         vectorPow10::blockPlain (in, out, n);
 }
+#pragma GCC diagnostic pop
 } // namespace QEL

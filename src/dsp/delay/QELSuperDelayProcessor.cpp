@@ -437,7 +437,7 @@ namespace
         block. */
     template <int MaxCount> inline void clipEchoes (Lanes* echoes, int count, float drive) noexcept
     {
-        float sides[2 * MaxCount] = {};
+        float sides[2 * MaxCount];
         for (int k = 0; k < count; ++k)
         {
             sides[2 * k] = echoes[k][0] * drive;

@@ -641,7 +641,7 @@ void QELCompressor::applyGains (float* left, float* right, const float* reductio
 {
     // dbToGain of each reduction, with the powers of ten taken a vector at a time (the very bits of std::pow).
     // The array starts cleared only so that the compiler sees every value the block routine reads written.
-    float powers[chunkLength] = {};
+    float powers[chunkLength];
     for (int i = 0; i < n; ++i)
         powers[i] = reductions[i] / 20.0f;
     QEL::pow10Block (powers, powers, n);
