@@ -1,4 +1,4 @@
-#include "chain/LofiProcessor.h"
+#include "modules/LofiProcessor.h"
 #include "dsp/eq/StereoFilterProcessor_V3.h"
 
 #include "BenchSignals.h"

@@ -13,7 +13,7 @@
 // switch-on blocks' instructions alone (blocks_in_run of them).
 #include "ChangeTiming.h"
 
-#include "chain/SaturationProcessor.h"
+#include "modules/SaturationProcessor.h"
 #include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
 

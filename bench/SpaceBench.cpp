@@ -1,4 +1,4 @@
-#include "chain/SpaceProcessor.h"
+#include "modules/SpaceProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/utility/GainProcessor.h"
+#include "dsp/utility/QELGainProcessor.h"
 #include "dsp/utility/MixProcessor.h"
 #include "dsp/filters/MultiFilter.h"
 #include "dsp/utility/QELBitcrusherProcessor.h"

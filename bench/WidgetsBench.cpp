@@ -1,5 +1,5 @@
-#include "editor/CachedBlur.h"
-#include "editor/CachedShadows.h"
+#include "blur/CachedBlur.h"
+#include "blur/CachedShadows.h"
 
 #include <benchmark/benchmark.h>
 

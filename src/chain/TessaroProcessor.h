@@ -1,12 +1,12 @@
 #pragma once
 
-#include "chain/CompressProcessor.h"
-#include "chain/EQProcessor.h"
-#include "chain/EnhanceProcessor.h"
-#include "chain/GainProcessor.h"
-#include "chain/ModuleProcessorBase.h"
-#include "chain/MultiplyProcessor.h"
-#include "chain/SpaceProcessor.h"
+#include "modules/CompressProcessor.h"
+#include "modules/EQProcessor.h"
+#include "modules/EnhanceProcessor.h"
+#include "modules/GainProcessor.h"
+#include "modules/ModuleProcessorBase.h"
+#include "modules/MultiplyProcessor.h"
+#include "modules/SpaceProcessor.h"
 #include "dsp/utility/MixProcessor.h"
 
 #include <array>

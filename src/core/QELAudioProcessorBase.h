@@ -2,10 +2,10 @@
 
 #include "core/MessageThreadHandOff.h"
 #include "core/PreseteableProcessor.h"
-#include "presets/LiveModel.h"
-#include "presets/PresetManagerModel.h"
-#include "presets/QELMidiMapping.h"
-#include "presets/QELMidiMappingsModel.h"
+#include "presets/model/LiveModel.h"
+#include "presets/model/PresetManagerModel.h"
+#include "presets/model/QELMidiMapping.h"
+#include "presets/model/QELMidiMappingsModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QELTextButton.h"
+#include "widgets/QELTextButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
 #include "editor/BuildId.h"
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 
 namespace CustomColours
 {

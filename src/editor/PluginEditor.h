@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/QELAudioProcessorEditorBase.h"
-#include "lookandfeel/DefaultLookAndFeel.h"
+#include "looks/DefaultLookAndFeel.h"
 #include "panels/TessaroComponent.h"
 
 class OrvaneTessaroAudioProcessor;

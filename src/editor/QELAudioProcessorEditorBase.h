@@ -1,20 +1,20 @@
 #pragma once
 
 #include "editor/AboutComponent.h"
-#include "editor/BubbleMessageComponent.h"
+#include "widgets/BubbleMessageComponent.h"
 #include "editor/EditorDialogs.h"
-#include "editor/HintClient.h"
+#include "widgets/HintClient.h"
 #include "editor/InputCalibrationComponent.h"
 #include "editor/PluginSettings.h"
-#include "editor/PresetMenuComponent.h"
-#include "editor/QELComponentInitializer.h"
+#include "presets/view/GenericPresetMenuComponent.h"
+#include "widgets/QELComponentInitializer.h"
 #include "editor/QELMainContainerComponent.h"
-#include "editor/QELMidiLearnComponent.h"
-#include "editor/QELMidiMappingsComponent.h"
-#include "editor/QELSimpleImageButton.h"
-#include "editor/QELSlider.h"
-#include "editor/QELTempoBoxComponent.h"
-#include "editor/QELTextButton.h"
+#include "presets/view/QELMidiLearnComponent.h"
+#include "presets/view/QELMidiMappingsComponent.h"
+#include "widgets/QELSimpleImageButton.h"
+#include "widgets/QELSlider.h"
+#include "widgets/QELTempoBoxComponent.h"
+#include "widgets/QELTextButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

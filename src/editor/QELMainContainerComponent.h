@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/QELComponentBase.h"
+#include "widgets/QELComponentBase.h"
 
 /** Holds every QELComponentBase child at its own full size; opaque. */
 class QELViewContainerComponent : public juce::QELComponentBase

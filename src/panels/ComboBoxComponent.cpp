@@ -1,6 +1,6 @@
 #include "panels/ComboBoxComponent.h"
 
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 #include "panels/GuiUtils.h"
 
 #include <BinaryData.h>

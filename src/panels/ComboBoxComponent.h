@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/MessageThreadHandOff.h"
-#include "editor/QELComboBoxComponent.h"
-#include "editor/QELImageButton.h"
+#include "widgets/QELComboBoxComponent.h"
+#include "widgets/QELImageButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CachedShadows.h"
+#include "blur/CachedShadows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

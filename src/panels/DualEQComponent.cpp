@@ -1,6 +1,6 @@
 #include "panels/DualEQComponent.h"
 
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 
 #include <cmath>
 #include <complex>

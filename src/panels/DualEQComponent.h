@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/eq/eq.h"
-#include "editor/CachedShadows.h"
+#include "blur/CachedShadows.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CachedShadows.h"
+#include "blur/CachedShadows.h"
 #include "panels/QELEQComponent.h"
 
 #include <functional>

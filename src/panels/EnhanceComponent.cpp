@@ -1,7 +1,7 @@
 #include "panels/EnhanceComponent.h"
 
 #include "core/Params.h"
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 #include "panels/GuiUtils.h"
 #include "panels/PanelParts.h"
 

@@ -1,6 +1,6 @@
 #include "panels/GainReductionMeter.h"
 
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 
 namespace tessaro::gui
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/QELComponentInitializer.h"
-#include "editor/QELSlider.h"
-#include "lookandfeel/LookAndFeel.h"
+#include "widgets/QELComponentInitializer.h"
+#include "widgets/QELSlider.h"
+#include "looks/LookAndFeel.h"
 
 namespace tessaro::gui
 {

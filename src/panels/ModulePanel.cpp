@@ -1,8 +1,8 @@
 #include "panels/ModulePanel.h"
 
 #include "core/Params.h"
-#include "editor/CustomColours.h"
-#include "editor/EmbeddedResources.h"
+#include "looks/CustomColours.h"
+#include "widgets/EmbeddedResources.h"
 #include "panels/GuiUtils.h"
 
 #include <BinaryData.h>

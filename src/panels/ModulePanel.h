@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/MessageThreadHandOff.h"
-#include "editor/ParameterAttachments.h"
-#include "editor/QELComponentBase.h"
-#include "editor/QELComponentInitializer.h"
-#include "editor/QELImageButton.h"
-#include "editor/QELSlider.h"
-#include "lookandfeel/LookAndFeel.h"
+#include "widgets/ParameterAttachments.h"
+#include "widgets/QELComponentBase.h"
+#include "widgets/QELComponentInitializer.h"
+#include "widgets/QELImageButton.h"
+#include "widgets/QELSlider.h"
+#include "looks/LookAndFeel.h"
 #include "panels/AnimatedStripComponent.h"
 #include "panels/ScaledImageComponent.h"
 

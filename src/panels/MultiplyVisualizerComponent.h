@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/CachedShadows.h"
-#include "editor/QELComponentBase.h"
+#include "blur/CachedShadows.h"
+#include "widgets/QELComponentBase.h"
 
 namespace tessaro::gui
 {

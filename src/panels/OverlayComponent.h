@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CachedBlur.h"
+#include "blur/CachedBlur.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "panels/PanelParts.h"
 
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 #include "panels/GuiUtils.h"
 
 namespace tessaro::gui

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/InvisibleSlider.h"
-#include "editor/QELLookAndFeel.h"
+#include "widgets/InvisibleSlider.h"
+#include "widgets/QELLookAndFeel.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>

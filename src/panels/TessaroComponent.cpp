@@ -2,8 +2,8 @@
 
 #include "core/Params.h"
 #include "core/PluginProcessor.h"
-#include "editor/CustomColours.h"
-#include "editor/EmbeddedResources.h"
+#include "looks/CustomColours.h"
+#include "widgets/EmbeddedResources.h"
 #include "panels/GuiUtils.h"
 
 #include <BinaryData.h>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "editor/PluginSettings.h"
-#include "editor/QELComponentBase.h"
-#include "editor/QELComponentInitializer.h"
-#include "editor/QELImageButton.h"
-#include "editor/QELSlider.h"
-#include "lookandfeel/LookAndFeel.h"
+#include "widgets/QELComponentBase.h"
+#include "widgets/QELComponentInitializer.h"
+#include "widgets/QELImageButton.h"
+#include "widgets/QELSlider.h"
+#include "looks/LookAndFeel.h"
 #include "panels/CompressComponent.h"
 #include "panels/EQModuleComponent.h"
 #include "panels/EnhanceComponent.h"
@@ -14,7 +14,7 @@
 #include "panels/OverlayComponent.h"
 #include "panels/ScaledImageComponent.h"
 #include "panels/SpaceComponent.h"
-#include "presets/PresetMenuComponent.h"
+#include "presets/view/PresetMenuComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

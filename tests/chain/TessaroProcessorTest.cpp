@@ -1,5 +1,5 @@
 #include "chain/TessaroProcessor.h"
-#include "chain/ChainTestSupport.h"
+#include "modules/ChainTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/ProcessorFixture.h"
-#include "presets/MidiMappingFixture.h"
+#include "presets/model/MidiMappingFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "dsp/filters/AudioFilter.h"
 #include "dsp/saturation/ClassAValve.h"
 #include "dsp/saturation/ClassBValvePair.h"
-#include "dsp/utility/GainProcessor.h"
+#include "dsp/utility/QELGainProcessor.h"
 #include "dsp/dynamics/GainReductionProcessor.h"
 #include "dsp/dynamics/KestraneCL1BProcessor.h"
 #include "dsp/dynamics/LookAheadCompressorProcessor.h"

@@ -3,7 +3,7 @@
 #include "TestSandbox.h"
 
 #include "editor/AboutComponent.h"
-#include "editor/BubbleMessageComponent.h"
+#include "widgets/BubbleMessageComponent.h"
 #include "editor/InputCalibrationComponent.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include "editor/BuildId.h"
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 #include "editor/EditorTestFixture.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // Q handle, painted into images and driven with synthesized mouse events.
 
 #include "EQViewTestSupport.h"
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 #include "editor/GuiTestSupport.h"
 #include "panels/DualEQComponent.h"
 #include "panels/EQBandFeed.h"

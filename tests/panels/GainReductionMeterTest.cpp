@@ -1,4 +1,4 @@
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 #include "editor/GuiTestSupport.h"
 #include "panels/GainReductionMeter.h"
 

@@ -5,8 +5,8 @@
 #include "panels/SpaceComponent.h"
 
 #include "PanelTestSupport.h"
-#include "editor/CustomColours.h"
-#include "editor/WidgetTestSupport.h"
+#include "looks/CustomColours.h"
+#include "widgets/WidgetTestSupport.h"
 
 using namespace tessaro::gui;
 

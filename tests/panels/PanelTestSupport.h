@@ -4,8 +4,8 @@
 #include "core/Params.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiTestSupport.h"
-#include "editor/QELComponentInitializer.h"
-#include "editor/QELSlider.h"
+#include "widgets/QELComponentInitializer.h"
+#include "widgets/QELSlider.h"
 
 #include <gtest/gtest.h>
 

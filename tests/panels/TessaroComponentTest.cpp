@@ -1,5 +1,5 @@
 #include "core/Params.h"
-#include "editor/CustomColours.h"
+#include "looks/CustomColours.h"
 #include "editor/EditorTestFixture.h"
 #include "panels/GuiUtils.h"
 

@@ -1,10 +1,10 @@
 #include "plugin/RoutingFigures.h"
 
-#include "chain/BreathProcessor.h"
-#include "chain/CompressProcessor.h"
-#include "chain/DeEssProcessor.h"
-#include "chain/EnhanceProcessor.h"
-#include "chain/ReverbProcessor.h"
+#include "modules/BreathProcessor.h"
+#include "modules/CompressProcessor.h"
+#include "modules/DeEssProcessor.h"
+#include "modules/EnhanceProcessor.h"
+#include "modules/ReverbProcessor.h"
 
 #include <cmath>
 #include <functional>

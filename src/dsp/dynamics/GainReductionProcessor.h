@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/dynamics/GainReductionCompressorProcessor.h"
-#include "dsp/utility/GainProcessor.h"
+#include "dsp/utility/QELGainProcessor.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/utility/GainProcessor.h"
+#include "dsp/utility/QELGainProcessor.h"
 #include "dsp/base/QELProcessorBase.h"
 #include "dsp/dynamics/RiduziCompressor.h"
 

@@ -12,7 +12,7 @@
 #include "dsp/pitch/StftPitchShift.h"
 #include "dsp/stereo/MonoStereoProcessor.h"
 #include "dsp/stereo/QELStereoizerProcessor.h"
-#include "dsp/utility/GainProcessor.h"
+#include "dsp/utility/QELGainProcessor.h"
 #include "dsp/utility/SampleDelay.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "chain/ReverbProcessor.h"
+#include "modules/ReverbProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The editor's default look drawing an alert window (which needs a display to exist), read back
 // by pixels at the centres of its shapes, over a white ground.
 
-#include "lookandfeel/DefaultLookAndFeel.h"
+#include "looks/DefaultLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
