@@ -3,8 +3,9 @@
 //   Chain/<setting>      the whole chain: defaults, the factory start state, the heaviest setting, all six
 //                        modules off, "Bypass" on at the heaviest setting, and each reverb type at Amount 50
 //   Module/<name>/<how>  one module on (the other five off) at its defaults or its busiest setting
-// Counters as in BlockTiming.h (rtf, p999_block, worst_block). The peer chain of Debian LV2 plug-ins runs
-// in the same process (PeerChainBench.cpp), so ratios come from one run.
+// Counters as in BlockTiming.h (rtf, p999_block, worst_block). The peer chain of Debian LV2 plug-ins runs in
+// the hosting benchmark tessaro_peer_bench (hosted/PeerChainBench.cpp) beside the same plug-in loaded from its
+// bundle (hosted/BundleChainBench.cpp), so ratios come from one run there.
 //
 // Memory/<setting>/<rate>: the resident-set growth per instance over 16 prepared instances (MiB_per_instance),
 // at 48 and 192 kHz: the defaults (reverb and echo Off), the factory start state ("Bright Room"), the

@@ -1,4 +1,5 @@
 #include "plugin/RoutingFigures.h"
+#include "plugin/RoutingSignals.h"
 #include "plugin/Vst3ParameterTable.h"
 #include "plugin/Vst3TestSupport.h"
 
@@ -127,7 +128,7 @@ namespace
 
     juce::AudioBuffer<float> voice (int numSamples)
     {
-        return RoutingFigures::voice (numSamples);
+        return RoutingSignals::voice (numSamples);
     }
 
     /** The voice through the Compress module at its defaults, by its static curve. */
@@ -161,7 +162,7 @@ namespace
 
     juce::AudioBuffer<float> click (int numSamples = 44100)
     {
-        return RoutingFigures::click (numSamples);
+        return RoutingSignals::click (numSamples);
     }
 
     /** The distance in samples from the dry click to the loudest sample after it (its first echo). */
@@ -252,15 +253,15 @@ namespace
             for (const auto& w : c.effect.windows)
             {
                 const int end = std::min (dry + w.to, clickAfter.getNumSamples());
-                const double moved = RoutingFigures::rmsDb (clickAfter, dry + w.from, end) -
-                                     RoutingFigures::rmsDb (clickBefore, dry + w.from, end);
+                const double moved = RoutingSignals::rmsDb (clickAfter, dry + w.from, end) -
+                                     RoutingSignals::rmsDb (clickBefore, dry + w.from, end);
                 EXPECT_NEAR (moved, w.db, c.effect.tolerance) << c.id << " over " << w.from << ".." << w.to;
             }
         }
         if (c.effect.kind == Effect::Kind::decaySeconds)
         {
             const auto tail = render (settings, click (3 * 44100));
-            const double seconds = RoutingFigures::decaySeconds (tail, 1000 + latency() + 64);
+            const double seconds = RoutingSignals::decaySeconds (tail, 1000 + latency() + 64);
             const double expected = RoutingFigures::roomDecaySeconds (c.effect.expected, 3 * 44100);
             EXPECT_NEAR (seconds / expected, 1.0, c.effect.tolerance) << c.id << ": " << seconds << " s";
         }

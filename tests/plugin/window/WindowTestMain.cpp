@@ -1,7 +1,11 @@
-#include "plugin/Vst3TestSupport.h"
+#include "plugin/ScopedHome.h"
 
-#include <X11/Xlib.h>
+#include <juce_events/juce_events.h>
+
 #include <gtest/gtest.h>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace
 {

@@ -3,7 +3,8 @@
 // LSP Compressor Stereo, Calf Deesser, LSP Parametric Equalizer x16 Stereo, Calf Multi Chorus, a Dragonfly
 // reverb (Plate, or Hall for the heaviest comparison), Calf Vintage Delay and x42 dpl limiter, each at its
 // own defaults. The packages are lsp-plugins-lv2, calf-plugins, dragonfly-reverb-lv2 and x42-plugins
-// (tools/setup.sh); a row whose plug-ins are not all installed is skipped.
+// (tools/setup.sh); a row whose plug-ins are not all installed is skipped. The plug-in itself, loaded from its
+// bundle, runs in the same process (BundleChainBench.cpp), so ratios come from one run.
 //
 // PeerChainMemory: the resident-set growth per chain over 16 prepared chains.
 #include "BlockTiming.h"

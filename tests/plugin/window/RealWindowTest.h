@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace tessaro::test
+{
+/** A test that shows real windows: skipped where there is no display (run it under xvfb-run). */
+struct RealWindowTest : ::testing::Test
+{
+    /** Skips the test without a display. */
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            GTEST_SKIP() << "no display: run under xvfb-run";
+    }
+
+    /** Runs the message loop for ms milliseconds, so windows map and paint. */
+    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+};
+} // namespace tessaro::test
