@@ -58,5 +58,15 @@ void BM_BundleChainHeaviest (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_BundleChainDefaults)->Name ("BundleChain/Defaults")->Arg (512)->Arg (64)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_BundleChainHeaviest)->Name ("BundleChain/Heaviest")->Arg (512)->Arg (64)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BundleChainDefaults)
+    ->Name ("BundleChain/Defaults")
+    ->Arg (512)
+    ->Arg (64)
+    ->MinTime (2.0)
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BundleChainHeaviest)
+    ->Name ("BundleChain/Heaviest")
+    ->Arg (512)
+    ->Arg (64)
+    ->MinTime (2.0)
+    ->Unit (benchmark::kMicrosecond);

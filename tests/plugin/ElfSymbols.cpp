@@ -19,8 +19,7 @@ namespace
         }
 
         /** The unsigned integer of sizeof (Int) bytes at offset, or nothing past the end. */
-        template <typename Int>
-        std::optional<Int> read (size_t offset) const
+        template <typename Int> std::optional<Int> read (size_t offset) const
         {
             if (offset > data.getSize() || data.getSize() - offset < sizeof (Int))
                 return std::nullopt;
@@ -45,8 +44,7 @@ namespace
 
         static bool isHostBigEndian() { return juce::ByteOrder::isBigEndian(); }
 
-        template <typename Int>
-        static Int byteSwapped (Int value)
+        template <typename Int> static Int byteSwapped (Int value)
         {
             Int swapped {};
             for (size_t i = 0; i < sizeof (Int); ++i)
@@ -113,8 +111,8 @@ namespace
 std::optional<std::set<std::string>> ElfSymbols::exportedBy (const juce::File& sharedObject)
 {
     juce::MemoryBlock bytes;
-    if (! sharedObject.loadFileAsData (bytes) || bytes.getSize() < EI_NIDENT
-        || std::memcmp (bytes.getData(), ELFMAG, SELFMAG) != 0)
+    if (! sharedObject.loadFileAsData (bytes) || bytes.getSize() < EI_NIDENT ||
+        std::memcmp (bytes.getData(), ELFMAG, SELFMAG) != 0)
         return std::nullopt;
 
     const auto* ident = static_cast<const unsigned char*> (bytes.getData());

@@ -11,8 +11,7 @@ namespace
     const juce::String brand = "Orvane", product = "Orvane Tessaro";
 } // namespace
 
-ScopedHome::ScopedHome()
-    : home (test_support::createUniqueTempFolder ("tessaro-vst3-home"))
+ScopedHome::ScopedHome() : home (test_support::createUniqueTempFolder ("tessaro-vst3-home"))
 {
     point ("HOME", home);
     point ("XDG_CONFIG_HOME", home.getChildFile (".config"));

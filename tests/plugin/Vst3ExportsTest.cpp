@@ -20,7 +20,8 @@ using tessaro::test::Vst3Bundle;
     exactly one. */
 juce::File bundleBinary()
 {
-    const auto files = Vst3Bundle::file().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    const auto files =
+        Vst3Bundle::file().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
     EXPECT_EQ (files.size(), 1) << Vst3Bundle::file().getFullPathName();
     return files.isEmpty() ? juce::File() : files.getFirst();
 }
