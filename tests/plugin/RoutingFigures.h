@@ -4,8 +4,9 @@ namespace tessaro::test
 {
 /** The figures a control must move the routing table's signals (RoutingSignals) by, computed apart from the
     bundle: from the controls' formulas, or by running the product's own blocks on the signal that reaches
-    them in the chain. This process hosts the bundle with a JUCE of its own, so the product's blocks run in
-    the figures program (tessaro_routing_figures), which this asks; a figure it cannot get fails the test. */
+    them in the chain. The plug-in tests host the bundle with a JUCE of their own and must not link the
+    product, so there the product-running figures ask the figures program (RoutingFigures.cpp; a figure it
+    cannot get fails the test), which defines them in-process (figures/RoutingFiguresInProcess.cpp). */
 struct RoutingFigures
 {
     // The tone moves at hz below are measured where the bundle measures them: on the second half of its

@@ -4,7 +4,7 @@
 // frequency in Hz and <second> the bundle's latency in samples), or room-decay (then <first> is the Reverb
 // Time in percent and <second> the render's length in samples). The plug-in tests, which load the bundle
 // through JUCE's hosting, run this program rather than linking the product beside their own JUCE.
-#include "plugin/figures/InProcessFigures.h"
+#include "plugin/RoutingFigures.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,7 +14,7 @@
 
 namespace
 {
-using tessaro::test::InProcessFigures;
+using tessaro::test::RoutingFigures;
 
 struct ToneFigure
 {
@@ -22,18 +22,18 @@ struct ToneFigure
     double (*figure) (double hz, int latency);
 };
 
-const ToneFigure toneFigures[] = { { "compression", InProcessFigures::compressionMovesToneBy },
-                                   { "de-ess", InProcessFigures::deEssMovesToneBy },
-                                   { "de-noise", InProcessFigures::deNoiseMovesToneBy },
-                                   { "air", InProcessFigures::airMovesToneBy },
-                                   { "drive", InProcessFigures::driveMovesToneBy },
-                                   { "quarter-mix", InProcessFigures::quarterMixMovesToneBy } };
+const ToneFigure toneFigures[] = { { "compression", RoutingFigures::compressionMovesToneBy },
+                                   { "de-ess", RoutingFigures::deEssMovesToneBy },
+                                   { "de-noise", RoutingFigures::deNoiseMovesToneBy },
+                                   { "air", RoutingFigures::airMovesToneBy },
+                                   { "drive", RoutingFigures::driveMovesToneBy },
+                                   { "quarter-mix", RoutingFigures::quarterMixMovesToneBy } };
 
 bool compute (const char* name, double first, double second, double& result)
 {
     if (std::strcmp (name, "room-decay") == 0)
     {
-        result = InProcessFigures::roomDecaySeconds (first, (int) second);
+        result = RoutingFigures::roomDecaySeconds (first, (int) second);
         return true;
     }
     for (const auto& tone : toneFigures)

@@ -1,5 +1,7 @@
-#include "plugin/figures/InProcessFigures.h"
-
+// The figures program's own definitions of the routing figures that need the product's blocks: it runs them
+// in this process, on the signal that reaches them in the chain (the Compress and Enhance modules at their
+// defaults in front). The plug-in tests define the same figures by asking this program (RoutingFigures.cpp).
+#include "plugin/RoutingFigures.h"
 #include "plugin/RoutingSignals.h"
 
 #include "modules/BreathProcessor.h"
@@ -57,6 +59,17 @@ namespace
         return toneDbAsRendered (changed, hz, latency) - toneDbAsRendered (reference, hz, latency);
     }
 
+    /** How far a block set one way moves the tone against the same block at rest, both behind the default
+        Compress module. */
+    double movesBehindCompress (double hz, int latency, juce::QELProcessorBase& resting,
+                                juce::QELProcessorBase& changedBlock)
+    {
+        auto reference = afterDefaultCompress(), changed = reference;
+        runInBlocks (resting, reference);
+        runInBlocks (changedBlock, changed);
+        return moves (hz, latency, reference, changed);
+    }
+
     juce::AudioBuffer<float> shaped (juce::AudioBuffer<float> buffer, const std::function<double (double)>& curve)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -76,7 +89,7 @@ namespace
     }
 } // namespace
 
-double InProcessFigures::compressionMovesToneBy (double hz, int latency)
+double RoutingFigures::compressionMovesToneBy (double hz, int latency)
 {
     auto reference = RoutingSignals::voice (length), changed = RoutingSignals::voice (length);
     tessaro::dsp::CompressProcessor atDefaults, atHalf;
@@ -89,17 +102,14 @@ double InProcessFigures::compressionMovesToneBy (double hz, int latency)
     return moves (hz, latency, reference, changed);
 }
 
-double InProcessFigures::deEssMovesToneBy (double hz, int latency)
+double RoutingFigures::deEssMovesToneBy (double hz, int latency)
 {
-    auto reference = afterDefaultCompress(), changed = reference;
     tessaro::dsp::DeEssProcessor resting, full;
     full.setAmount (1.0f);
-    runInBlocks (resting, reference);
-    runInBlocks (full, changed);
-    return moves (hz, latency, reference, changed);
+    return movesBehindCompress (hz, latency, resting, full);
 }
 
-double InProcessFigures::deNoiseMovesToneBy (double hz, int latency)
+double RoutingFigures::deNoiseMovesToneBy (double hz, int latency)
 {
     const auto reference = afterDefaultEnhance();
     auto changed = afterDefaultCompress();
@@ -111,30 +121,27 @@ double InProcessFigures::deNoiseMovesToneBy (double hz, int latency)
     return moves (hz, latency, reference, changed);
 }
 
-double InProcessFigures::airMovesToneBy (double hz, int latency)
+double RoutingFigures::airMovesToneBy (double hz, int latency)
 {
-    auto reference = afterDefaultCompress(), changed = reference;
     tessaro::dsp::EnhanceProcessor atDefaults, airy;
     airy.setAir (100.0f);
-    runInBlocks (atDefaults, reference);
-    runInBlocks (airy, changed);
-    return moves (hz, latency, reference, changed);
+    return movesBehindCompress (hz, latency, atDefaults, airy);
 }
 
-double InProcessFigures::driveMovesToneBy (double hz, int latency)
+double RoutingFigures::driveMovesToneBy (double hz, int latency)
 {
     const auto input = afterDefaultEnhance();
     return moves (hz, latency, shaped (input, tape), shaped (input, drivenTape));
 }
 
-double InProcessFigures::quarterMixMovesToneBy (double hz, int latency)
+double RoutingFigures::quarterMixMovesToneBy (double hz, int latency)
 {
     const auto input = afterDefaultEnhance();
     return moves (hz, latency, shaped (input, drivenTape),
                   shaped (input, [] (double x) { return 0.75 * x + 0.25 * drivenTape (x); }));
 }
 
-double InProcessFigures::roomDecaySeconds (double percent, int numSamples)
+double RoutingFigures::roomDecaySeconds (double percent, int numSamples)
 {
     auto buffer = RoutingSignals::click (numSamples);
     tessaro::dsp::ReverbProcessor room;
