@@ -1,6 +1,6 @@
 #include "core/Params.h"
-#include "looks/CustomColours.h"
 #include "editor/EditorTestFixture.h"
+#include "looks/CustomColours.h"
 #include "panels/GuiUtils.h"
 
 #include <thread>
@@ -227,6 +227,37 @@ TEST_F (EditorTest, SeparatorsAreDrawnOverThePanels)
         const auto line = image.getPixelAt (x, 427), beside = image.getPixelAt (x + 2, 427);
         EXPECT_GT (line.getBrightness(), beside.getBrightness() + 0.1f) << x;
     }
+}
+
+// The list (9, 42, 304, 740) lies over the separator at x 221, which runs from y 74 to 780:
+//
+//   |  list  |     |          column 221 inside the list shows the list, not a line
+//   |   :    |     |
+TEST_F (EditorTest, TheOpenPresetListCoversTheSeparators)
+{
+    auto& face = open().mainPanel;
+    auto& bar = face.presetBar;
+    const auto rowsWithALineAt = [&face] (int x)
+    {
+        const auto image = gui_test::paint (face);
+        int rows = 0;
+        for (int y = 80; y < 775; ++y)
+        {
+            const float line = image.getPixelAt (x, y).getBrightness();
+            rows += line > image.getPixelAt (x - 2, y).getBrightness() + 0.1f &&
+                            line > image.getPixelAt (x + 2, y).getBrightness() + 0.1f
+                        ? 1
+                        : 0;
+        }
+        return rows;
+    };
+    EXPECT_GT (rowsWithALineAt (221), 400) << "the line shows while the list is closed";
+
+    bar.mouseDown (gui_test::mouseEvent (bar.presetNameLabel, { 20.0f, 10.0f }));
+    ASSERT_TRUE (bar.presetList.isVisible());
+    ASSERT_TRUE (bar.presetList.getBounds().contains (221, 427));
+    EXPECT_LT (rowsWithALineAt (221), 20) << "at most where a preset's name crosses the column";
+    EXPECT_GT (rowsWithALineAt (433), 400) << "beside the list the lines stay";
 }
 
 TEST (GuiUtils, HorizontalGradientLineIsBrightestInTheMiddle)
