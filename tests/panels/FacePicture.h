@@ -1,0 +1,143 @@
+#pragma once
+
+#include "panels/MeterComponentBase.h"
+#include "presets/view/PresetMenuComponent.h"
+#include "widgets/InvisibleSlider.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+#include <vector>
+
+/** What a picture of the face shows: where its controls are and how their pixels compare. */
+namespace face_picture
+{
+/** A control of the face and where it lies in the root's coordinates. */
+struct Control
+{
+    juce::String name;
+    juce::Component* component = nullptr;
+    juce::Rectangle<int> area;
+};
+
+/** True when the component and every parent up to the root are visible. */
+inline bool visibleWithin (const juce::Component& component, const juce::Component& root)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isVisible())
+            return false;
+        if (c == &root)
+            return true;
+    }
+    return false;
+}
+
+/** The name a control goes by in failure messages: its own, else its type, with its position. */
+inline juce::String describe (const juce::Component& component, juce::Rectangle<int> area)
+{
+    auto name = component.getName().isNotEmpty() ? component.getName() : juce::String (typeid (component).name());
+    return name + " at " + area.toString();
+}
+
+/** The visible knobs and sliders (not the invisible drag surfaces), buttons, meters and preset bars inside
+    root, in root's coordinates (through any scaling transform). */
+inline std::vector<Control> controlsOf (juce::Component& root)
+{
+    std::vector<Control> controls;
+    std::vector<juce::Component*> pending { &root };
+
+    while (! pending.empty())
+    {
+        auto* c = pending.back();
+        pending.pop_back();
+        for (auto* child : c->getChildren())
+            pending.push_back (child);
+
+        const bool isControl =
+            (dynamic_cast<juce::Slider*> (c) != nullptr && dynamic_cast<juce::InvisibleSlider*> (c) == nullptr) ||
+            dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<ap::gui::MeterComponentBase*> (c) != nullptr ||
+            dynamic_cast<tessaro::gui::PresetMenuComponent*> (c) != nullptr;
+        if (c == &root || ! isControl || c->getLocalBounds().isEmpty() || ! visibleWithin (*c, root))
+            continue;
+
+        const auto area = root.getLocalArea (c, c->getLocalBounds()).getIntersection (root.getLocalBounds());
+        if (! area.isEmpty())
+            controls.push_back ({ describe (*c, area), c, area });
+    }
+    return controls;
+}
+
+/** The mean difference of the red, green and blue values (0 to 255) of two pictures over one area. */
+inline double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
+            sum += std::abs ((int) ca.getRed() - (int) cb.getRed()) +
+                   std::abs ((int) ca.getGreen() - (int) cb.getGreen()) +
+                   std::abs ((int) ca.getBlue() - (int) cb.getBlue());
+        }
+    return sum / (3.0 * std::max (1, area.getWidth() * area.getHeight()));
+}
+
+/** How many pixels of an area differ between two pictures by more than `tolerance` in red, green or blue. */
+inline int pixelsDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
+            count += std::abs ((int) ca.getRed() - (int) cb.getRed()) > tolerance ||
+                     std::abs ((int) ca.getGreen() - (int) cb.getGreen()) > tolerance ||
+                     std::abs ((int) ca.getBlue() - (int) cb.getBlue()) > tolerance;
+        }
+    return count;
+}
+
+/** How many pixels of an area are within `tolerance` of a colour in each of red, green and blue. */
+inline int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = pixels.getPixelColour (x, y);
+            count += std::abs ((int) c.getRed() - (int) colour.getRed()) <= tolerance &&
+                     std::abs ((int) c.getGreen() - (int) colour.getGreen()) <= tolerance &&
+                     std::abs ((int) c.getBlue() - (int) colour.getBlue()) <= tolerance;
+        }
+    return count;
+}
+
+/** Hides every control for as long as it lives, so a picture can show the face without them. */
+struct ControlsHidden
+{
+    explicit ControlsHidden (const std::vector<Control>& controls)
+    {
+        for (const auto& c : controls)
+        {
+            hidden.push_back (c.component);
+            c.component->setVisible (false);
+        }
+    }
+
+    ~ControlsHidden()
+    {
+        for (auto* c : hidden)
+            c->setVisible (true);
+    }
+
+    std::vector<juce::Component*> hidden;
+};
+} // namespace face_picture
