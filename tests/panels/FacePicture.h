@@ -22,15 +22,15 @@ struct Control
     juce::Rectangle<int> area;
 };
 
-/** True when the component and every parent up to the root are visible. */
+/** True when the component and every parent below the root are visible (the root may be off screen). */
 inline bool visibleWithin (const juce::Component& component, const juce::Component& root)
 {
     for (auto* c = &component; c != nullptr; c = c->getParentComponent())
     {
-        if (! c->isVisible())
-            return false;
         if (c == &root)
             return true;
+        if (! c->isVisible())
+            return false;
     }
     return false;
 }
@@ -68,6 +68,12 @@ inline std::vector<Control> controlsOf (juce::Component& root)
             controls.push_back ({ describe (*c, area), c, area });
     }
     return controls;
+}
+
+/** True when the list holds the component. */
+inline bool includes (const std::vector<Control>& controls, const juce::Component& component)
+{
+    return std::any_of (controls.begin(), controls.end(), [&] (const Control& c) { return c.component == &component; });
 }
 
 /** The mean difference of the red, green and blue values (0 to 255) of two pictures over one area. */

@@ -4,8 +4,6 @@
 #include "panels/FacePicture.h"
 #include "panels/GuiUtils.h"
 
-#include <algorithm>
-
 #include <thread>
 
 using editor_test::EditorTest;
@@ -93,8 +91,7 @@ TEST_F (EditorTest, ThePictureOfTheFaceShowsEveryControl)
     const juce::Component* required[] = { &face.mixSlider,           &face.bypassButton, &face.presetBar,
                                           &face.compressPanel.meter, &face.resizeButton, &face.animationButton };
     for (auto* r : required)
-        EXPECT_TRUE (std::any_of (controls.begin(), controls.end(), [r] (const auto& c) { return c.component == r; }))
-            << r->getName();
+        EXPECT_TRUE (face_picture::includes (controls, *r)) << r->getName();
 
     const std::pair<tessaro::gui::ModulePanel*, juce::Colour> titles[] = {
         { &face.compressPanel, CustomColours::THEME_COMP_FILL },
