@@ -1,6 +1,7 @@
 // The face's popup menus in a real window, read back from the X server. Without a compositing window
 // manager (as under Xvfb) a menu window cannot be translucent: it must still look as it does over the
-// face, so every item's text stands out from the background behind it.
+// face, so every item's text stands out from the background behind it. The face is shown at its design
+// size (100 %), where the menu text has the specified size.
 //
 //   +--------------------------+   each item row: background = its commonest colour,
 //   | [ item text          ]   |   text = the pixel that differs most from it;
@@ -131,7 +132,8 @@ struct MenuLegibilityTest : ::testing::Test
     }
 
     /** Opens a menu, waits until the screen shows it, and checks the contrast of every item; then closes it
-        and waits until its owner (a combo box, when given) has heard so. */
+        and waits until its owner (a combo box, when given) has heard so. The check runs as a message posted
+        after the opening, so it also runs inside the modal loop of a menu shown synchronously. */
     void expectLegible (const char* name, const std::function<void()>& open, juce::ComboBox* owner = nullptr)
     {
         SCOPED_TRACE (name);
@@ -143,18 +145,28 @@ struct MenuLegibilityTest : ::testing::Test
         editor->toFront (true);
         ASSERT_TRUE (pumpUntil ([this] { return editor->getPeer()->isFocused(); })) << "the editor has the focus";
 
+        bool checked = false;
         open();
+        juce::MessageManager::callAsync (
+            [name, &checked]
+            {
+                checkOpenMenu (name);
+                juce::PopupMenu::dismissAllActiveMenus();
+                checked = true;
+            });
+        ASSERT_TRUE (pumpUntil (
+            [&checked, owner]
+            {
+                return checked && juce::Component::getCurrentlyModalComponent() == nullptr &&
+                       (owner == nullptr || ! owner->isPopupActive());
+            }));
+    }
+
+    static void checkOpenMenu (const char* name)
+    {
         const auto shown = waitUntilShown();
         ASSERT_TRUE (shown.screen.isValid()) << "the screen shows the menu";
         expectReadableRows (name, shown);
-
-        juce::PopupMenu::dismissAllActiveMenus();
-        ASSERT_TRUE (pumpUntil (
-            [owner]
-            {
-                return juce::Component::getCurrentlyModalComponent() == nullptr &&
-                       (owner == nullptr || ! owner->isPopupActive());
-            }));
     }
 
     /** The open menu's window and what the screen shows of it, at its pixels per unit. */
@@ -234,4 +246,5 @@ TEST_F (MenuLegibilityTest, EveryMenuOfTheFaceIsReadableWithoutTranslucentWindow
                                    std::pair { "gain type", face.gainPanel.typeSelector.get() } })
         expectLegible (
             name, [box = &selector->comboBox] { box->showPopup(); }, &selector->comboBox);
+    expectLegible ("save", [&] { face.presetBar.saveButton.triggerClick(); }); // a modal loop of its own
 }
