@@ -1,7 +1,7 @@
 // The face's popup menus in a real window, read back from the X server. Without a compositing window
 // manager (as under Xvfb) a menu window cannot be translucent: it must still look as it does over the
 // face, so every item's text stands out from the background behind it. The face is shown at its design
-// size (100 %), where the menu text has the specified size.
+// size (100 %), where the menu text has its full 21.96 units.
 //
 //   +--------------------------+   each item row: background = its commonest colour,
 //   | [ item text          ]   |   text = the pixel that differs most from it;
@@ -107,7 +107,7 @@ struct MenuLegibilityTest : ::testing::Test
     {
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "no display: run under xvfb-run";
-        // The face at its design size (100 %), where the menu text is drawn at the specified font size.
+        // The face at its design size (100 %), where the menu text is drawn at its full size.
         const auto settingsFile = home.userFolder().getChildFile ("plugin.settings");
         settingsFile.getParentDirectory().createDirectory();
         settingsFile.replaceWithText ("<settings><gui size=\"5\"/></settings>");
