@@ -1,8 +1,6 @@
 #include "plugin/RoutingFigures.h"
 
-#include <juce_core/juce_core.h>
-
-#include <gtest/gtest.h>
+#include "plugin/HelperProgram.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,26 +14,14 @@ namespace tessaro::test
 {
 namespace
 {
-    /** Runs the figures program to its end and reads the one number it prints; NaN (and a failed test)
-        when it cannot. */
+    /** Runs the figures program and reads the one number it prints; NaN (and a failed test) when it cannot. */
     double askFiguresProgram (const char* figure, double first, double second)
     {
-        juce::ChildProcess program;
-        const juce::StringArray arguments { TESSARO_ROUTING_FIGURES_PROGRAM, figure, juce::String (first, 17),
-                                            juce::String (second, 17) };
-        if (! program.start (arguments, juce::ChildProcess::wantStdOut))
-        {
-            ADD_FAILURE() << "cannot start " << TESSARO_ROUTING_FIGURES_PROGRAM;
+        const auto output = HelperProgram::run (
+            { TESSARO_ROUTING_FIGURES_PROGRAM, figure, juce::String (first, 17), juce::String (second, 17) });
+        if (! output.has_value() || output->trim().isEmpty())
             return std::numeric_limits<double>::quiet_NaN();
-        }
-
-        const auto output = program.readAllProcessOutput();
-        if (program.getExitCode() != 0 || output.trim().isEmpty())
-        {
-            ADD_FAILURE() << "the figures program gave no " << figure << " figure: " << output;
-            return std::numeric_limits<double>::quiet_NaN();
-        }
-        return std::strtod (output.toRawUTF8(), nullptr);
+        return std::strtod (output->toRawUTF8(), nullptr);
     }
 } // namespace
 

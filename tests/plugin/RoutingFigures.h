@@ -6,7 +6,7 @@ namespace tessaro::test
     bundle: from the controls' formulas, or by running the product's own blocks on the signal that reaches
     them in the chain. The plug-in tests host the bundle with a JUCE of their own and must not link the
     product, so there the product-running figures ask the figures program (RoutingFigures.cpp; a figure it
-    cannot get fails the test), which defines them in-process (figures/RoutingFiguresInProcess.cpp). */
+    cannot get fails the test), which defines them in-process (inprocess/RoutingFiguresInProcess.cpp). */
 struct RoutingFigures
 {
     // The tone moves at hz below are measured where the bundle measures them: on the second half of its

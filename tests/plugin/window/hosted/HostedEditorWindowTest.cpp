@@ -1,9 +1,16 @@
 // The bundle's editor in real windows, loaded through JUCE's VST3 hosting and shown as a host shows it.
+#include "plugin/HelperProgram.h"
 #include "plugin/Vst3TestSupport.h"
 #include "plugin/window/RealWindowTest.h"
 #include "render/EditorSnapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#ifndef TESSARO_FACE_PICTURES_PROGRAM
+#error "TESSARO_FACE_PICTURES_PROGRAM must name the built face pictures program"
+#endif
 
 namespace
 {
@@ -62,19 +69,54 @@ TEST_F (EditorWindowTest, HostedEditorOpensAtEachSavedSize)
     }
 }
 
-TEST_F (EditorWindowTest, HostedEditorPictureShowsTheFace)
+// The window shows the face with its controls: at every knob, button, the meter and the preset bar, the
+// hosted window's pixels are those of the same face painted headless at the same size, and differ from that
+// face painted with its controls hidden. A blank window, or a face whose controls are missing or misplaced,
+// fails at the control concerned. The headless face is painted by the face pictures program, which links
+// the product; this process only hosts the bundle.
+TEST_F (EditorWindowTest, HostedEditorPictureShowsTheFaceWithItsControls)
 {
-    auto plugin = Vst3Bundle::create();
-    juce::Image picture;
-    const auto captured = tessaro::render::EditorSnapshot::capture (*plugin, picture);
-    ASSERT_TRUE (captured.wasOk()) << captured.getErrorMessage();
-    ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1040, 640));
+    // The pointer away from the window, so no control shows its hover look.
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (
+        juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getBottomRight().toFloat() -
+        juce::Point<float> (2.0f, 2.0f));
 
-    // Dark header, a lit separator line and a coloured module area: the face, not a blank window.
-    EXPECT_LT (picture.getPixelAt (520, 10).getBrightness(), 0.2f);
-    const auto gain = picture.getPixelAt (950, 620);
-    EXPECT_GT (gain.getRed(), gain.getGreen());
-    EXPECT_GT (gain.getBlue(), gain.getGreen());
+    auto plugin = Vst3Bundle::create();
+    juce::Image window;
+    const auto captured = tessaro::render::EditorSnapshot::capture (*plugin, window);
+    ASSERT_TRUE (captured.wasOk()) << captured.getErrorMessage();
+    ASSERT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1040, 640));
+
+    const auto picture = home.folder().getChildFile ("window.png");
+    {
+        juce::FileOutputStream out (picture);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (window, out));
+    }
+    const auto compared =
+        tessaro::test::HelperProgram::run ({ TESSARO_FACE_PICTURES_PROGRAM, picture.getFullPathName() });
+    ASSERT_TRUE (compared.has_value());
+
+    int required = 0, controls = 0;
+    for (const auto& line : juce::StringArray::fromLines (*compared))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+        if (fields[0] == "required")
+        {
+            ++required;
+            EXPECT_EQ (fields[1], "1") << fields[2] << ": not among the face's controls";
+        }
+        else if (fields[0] == "control")
+        {
+            ++controls;
+            const int notBare = fields[1].getIntValue(), notPainted = fields[2].getIntValue();
+            const int pixels = fields[3].getIntValue();
+            EXPECT_GE (notBare, 15) << fields[4] << ": not shown";
+            EXPECT_LE (notPainted, std::max (2, pixels / 50)) << fields[4] << ": not as painted";
+        }
+    }
+    EXPECT_EQ (required, 4);
+    EXPECT_GT (controls, 0);
 }
 
 TEST_F (EditorWindowTest, HostedEditorOpensAndClosesFiftyTimes)
