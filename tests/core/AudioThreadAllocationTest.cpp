@@ -6,6 +6,7 @@
 // the message loop with one byte written to its socket, so a write on the audio thread is a post (or file or
 // console work, which is just as wrong there).
 #include "TestSandbox.h"
+#include "WaitUntil.h"
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -366,7 +367,7 @@ TEST_F (AudioThreadAllocation, AutomationWithTheEditorOpenAllocatesAndPostsNothi
     startReverb();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test_support::deliverPostedCalls();
 
     long allocations = 0, releases = 0, posts = 0;
     std::thread audio (
@@ -390,6 +391,6 @@ TEST_F (AudioThreadAllocation, AutomationWithTheEditorOpenAllocatesAndPostsNothi
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (releases, 0);
     EXPECT_EQ (posts, 0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test_support::deliverPostedCalls();
 }
 } // namespace

@@ -1,9 +1,13 @@
 #include "core/MessageThreadHandOff.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
+
+using test_support::waitUntil;
 
 namespace
 {
@@ -12,14 +16,6 @@ struct Change
     int thread;
     int serial;
 };
-
-/** Runs the message loop until `done` holds, for at most two seconds. */
-bool pumpUntil (const std::function<bool()>& done)
-{
-    for (int waited = 0; waited < 2000 && ! done(); waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
 
 class MessageThreadHandOffTest : public ::testing::Test
 {
@@ -48,7 +44,7 @@ TEST_F (MessageThreadHandOffTest, RecordsFromOtherThreadsArriveOnTheMessageLoopI
         poster.join();
 
     EXPECT_TRUE (received.empty()) << "delivered before the message loop ran";
-    ASSERT_TRUE (pumpUntil ([&] { return received.size() == (size_t) (threads * perThread); }));
+    ASSERT_TRUE (waitUntil ([&] { return received.size() == (size_t) (threads * perThread); }));
 
     std::vector<int> next (threads, 0);
     for (const auto& c : received)
@@ -72,12 +68,12 @@ TEST_F (MessageThreadHandOffTest, AFullRingDropsAndAsksTheOwnerToCatchUp)
         })
         .join();
 
-    ASSERT_TRUE (pumpUntil ([&] { return catchUps > 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return catchUps > 0; }));
     EXPECT_EQ (received, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
     EXPECT_EQ (catchUps, 1);
 
     EXPECT_TRUE (handOff.post (42));
-    ASSERT_TRUE (pumpUntil ([&] { return received.size() == 9; }));
+    ASSERT_TRUE (waitUntil ([&] { return received.size() == 9; }));
     EXPECT_EQ (received.back(), 42);
     EXPECT_EQ (catchUps, 1);
 }
@@ -90,6 +86,6 @@ TEST_F (MessageThreadHandOffTest, RecordsQueuedAtDestructionAreDropped)
         QEL::MessageThreadHandOff<int> handOff { [&delivered] (int) { ++delivered; } };
         std::thread ([&handOff] { handOff.post (1); }).join();
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test_support::deliverPostedCalls();
     EXPECT_EQ (delivered, 0);
 }

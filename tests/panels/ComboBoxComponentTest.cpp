@@ -122,5 +122,5 @@ TEST_F (TypeSelectorTest, ChangesPostedForADeletedSelectorAreDropped)
     auto selector = makeGainSelector();
     setFromAnotherThread (Params::paramGainType, 1.0f);
     selector.reset();
-    gui_test::pump (50); // must not touch the deleted selector
+    gui_test::deliverPostedCalls(); // must not touch the deleted selector
 }
