@@ -44,7 +44,11 @@ public:
 
     /** Delivers nothing more: waits for a drain already running on the message thread (unless called from within
         it), and none starts after it returns. An owner whose consumer uses its members calls this first. */
-    void stop() { stopDeliveries(); }
+    void stop()
+    {
+        stopped.store (true, std::memory_order_relaxed);
+        stopDeliveries();
+    }
 
     /** Queues a record from any thread and wakes the message thread; false (and the catch-up flag raised) when
         the ring is full. Never allocates, locks or waits. */
@@ -85,10 +89,10 @@ public:
     void drain()
     {
         Record record;
-        while (pop (record))
+        while (! isStopped() && pop (record))
             consume (record);
 
-        if (dropped.exchange (false, std::memory_order_acq_rel) && catchUpAfterDrop)
+        if (! isStopped() && dropped.exchange (false, std::memory_order_acq_rel) && catchUpAfterDrop)
             catchUpAfterDrop();
     }
 
@@ -116,6 +120,8 @@ private:
     }
 
     void deliver() override { drain(); }
+    // A consumer may stop the hand-off; the drain it runs in then hands over nothing more.
+    bool isStopped() const noexcept { return stopped.load (std::memory_order_relaxed); }
 
     std::function<void (const Record&)> consume;
     std::function<void()> catchUpAfterDrop;
@@ -123,6 +129,7 @@ private:
     alignas (64) std::atomic<size_t> enqueuePosition { 0 };
     alignas (64) size_t dequeuePosition = 0;
     std::atomic<bool> dropped { false };
+    std::atomic<bool> stopped { false };
 
     JUCE_DECLARE_NON_COPYABLE (MessageThreadHandOff)
 };
