@@ -23,6 +23,6 @@ inline ::testing::AssertionResult waitUntil (const std::function<bool()>& condit
 inline void deliverPostedCalls()
 {
     EXPECT_TRUE (postedCallsDelivered()) << "the message loop still had calls to deliver after "
-                                       << waitDeadlineMs / 1000 << " s";
+                                         << waitDeadlineMs / 1000 << " s";
 }
 } // namespace test_support

@@ -13,8 +13,8 @@ public:
     /** Records the calling thread, which is the message thread. */
     MessageThreadIdentity() noexcept
     {
-        jassert (juce::MessageManager::getInstanceWithoutCreating() == nullptr
-                 || juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread());
+        jassert (juce::MessageManager::getInstanceWithoutCreating() == nullptr ||
+                 juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread());
     }
 
     /** True on the recorded thread; any thread may ask. */

@@ -22,8 +22,8 @@ bool MessageThreadWaker::hasPendingDeliveries()
     const juce::ScopedLock sl (waker.lock);
     if (waker.deliveryCallPosted.load (std::memory_order_acquire))
         return true;
-    return std::any_of (waker.clients.begin(), waker.clients.end(), [] (const Client* c)
-                        { return c->deliveryRequested.load (std::memory_order_acquire); });
+    return std::any_of (waker.clients.begin(), waker.clients.end(),
+                        [] (const Client* c) { return c->deliveryRequested.load (std::memory_order_acquire); });
 }
 
 // The thread runs while any client is registered; it starts with the first and is joined with the last.

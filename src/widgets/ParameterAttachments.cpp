@@ -66,8 +66,8 @@ ParameterLink::~ParameterLink()
 // JUCE 7.0.5 calls parameter listeners on the thread that changed the value: under a host's automation that is
 // the audio thread (the VST3 wrapper's process call). Its own attachments post a message from here; this one
 // stores the value and raises flags, and the pump shows it. Which thread calls is told by the message thread's
-// id, recorded when the link was built, as asking the MessageManager takes a lock. On the message thread the value shows at once, so a
-// control that set it sees it snapped back to the parameter's range before its next event.
+// id, recorded when the link was built, as asking the MessageManager takes a lock. On the message thread the value
+// shows at once, so a control that set it sees it snapped back to the parameter's range before its next event.
 void ParameterLink::parameterValueChanged (int, float newValue)
 {
     latestValue.store (newValue, std::memory_order_relaxed);

@@ -17,8 +17,8 @@ namespace QEL
     A host's automation reaches parameter listeners on the audio thread. There the listener only stores the new
     value and raises a flag, both atomics, and wakes the message thread (a semaphore post), where a pump shared by
     every link of the process shows the latest value of each flagged link. This code posts no message, allocates
-    nothing and takes no lock on the audio thread (JUCE itself holds the parameter's listener lock around the call, which the message thread
-    takes only while a listener is added or removed).
+    nothing and takes no lock on the audio thread (JUCE itself holds the parameter's listener lock around the call,
+    which the message thread takes only while a listener is added or removed).
     A change made on the message thread itself (the control's own drag, a preset load) shows at once.
 
     Construct, use and destroy it on the message thread. Value changes are not recorded for undo. */

@@ -112,8 +112,8 @@ TEST_F (MessageThreadHandOffTest, StopWaitsForTheConsumerInProgressAndDeliversNo
                                                  while (! stopping)
                                                      std::this_thread::yield();
                                                  // Gives a stop() that does not wait the chance to return.
-                                                 const auto end = std::chrono::steady_clock::now()
-                                                                  + std::chrono::milliseconds (100);
+                                                 const auto end =
+                                                     std::chrono::steady_clock::now() + std::chrono::milliseconds (100);
                                                  while (! stopReturned && std::chrono::steady_clock::now() < end)
                                                      std::this_thread::yield();
                                                  stopReturnedWhileInside = stopReturned;

@@ -51,8 +51,7 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu);
 
 //==============================================================================
 /** Runs the message loop until done() holds; fails when the deadline passes first (test_support::waitUntil). */
-::testing::AssertionResult pumpUntil (const std::function<bool()>& done,
-                                      int deadlineMs = test_support::waitDeadlineMs);
+::testing::AssertionResult pumpUntil (const std::function<bool()>& done, int deadlineMs = test_support::waitDeadlineMs);
 
 /** Runs the message loop until what was posted to it so far has run. */
 using test_support::deliverPostedCalls;

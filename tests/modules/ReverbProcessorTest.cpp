@@ -127,7 +127,8 @@ TEST_F (ReverbHolder, TheBuilderThreadDeliversAChoiceMadeOnTheAudioThread)
     MarkerHolder holder;
     prepare (holder);
     holder.setReverbType (2);
-    EXPECT_TRUE (test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
+    EXPECT_TRUE (
+        test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
     run (holder, fadeSamples);
     EXPECT_EQ (holder.getCurrentType(), 2);
 }
@@ -377,7 +378,8 @@ TEST_F (ReverbHolder, AResetBeforeTheChosenEngineIsBuiltLetsTheOldTypeGo)
     expectConstant (run (holder, 4 * blockSize), 1.0f);
 
     release = true;
-    ASSERT_TRUE (test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
+    ASSERT_TRUE (
+        test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
     const auto fadeIn = run (holder, fadeSamples + 4 * blockSize);
     ASSERT_NE (holder.running(), nullptr);
     EXPECT_EQ (holder.getCurrentType(), 3);

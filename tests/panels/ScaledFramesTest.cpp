@@ -112,7 +112,8 @@ TEST (ScaledFrames, APictureLoadedOnDemandIsLetGoOnceEveryFrameIsMade)
 
     onDemand->frame (0);
     EXPECT_TRUE (onDemand->holdsPicture()) << "two frames still missing";
-    EXPECT_TRUE (test_support::waitUntil ([&] { return ! onDemand->holdsPicture(); }, "the picture to be let go after a pause"));
+    EXPECT_TRUE (
+        test_support::waitUntil ([&] { return ! onDemand->holdsPicture(); }, "the picture to be let go after a pause"));
 
     onDemand->frame (1);
     onDemand->frame (2);

@@ -140,8 +140,8 @@ namespace
 
     TEST_F (Vst3LatencyReport, LimitLeavesTheReportedLatencyAlone)
     {
-        for (const auto& [rate, latency] : { std::pair { sampleRate, latencyAt44100 }, std::pair { 48000.0, 2287 },
-                                              std::pair { 96000.0, 2527 } })
+        for (const auto& [rate, latency] :
+             { std::pair { sampleRate, latencyAt44100 }, std::pair { 48000.0, 2287 }, std::pair { 96000.0, 2527 } })
         {
             plugin->releaseResources();
             plugin->prepareToPlay (rate, blockSize);

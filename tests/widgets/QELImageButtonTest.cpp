@@ -72,7 +72,8 @@ TEST (QELImageButton, BubbleTextFollowsTheToggleAtOnce)
     EXPECT_EQ (button.popup->getTimerInterval(), 2000);
 
     button.triggerClick();
-    ASSERT_TRUE (test_support::waitUntil ([&] { return button.getToggleState(); }, "the posted click to toggle the button"));
+    ASSERT_TRUE (
+        test_support::waitUntil ([&] { return button.getToggleState(); }, "the posted click to toggle the button"));
     ASSERT_NE (button.popup, nullptr);
     EXPECT_EQ (button.popup->text, "Unfavourite");
 

@@ -64,8 +64,10 @@ TEST_F (EditorWindowTest, HostedEditorOpensAtEachSavedSize)
         saveSize (id);
         auto editor = show (*plugin);
         ASSERT_NE (editor, nullptr);
-        const auto windowWidth = [&] { return editor->getPeer() != nullptr ? editor->getPeer()->getBounds().getWidth() : 0; };
-        EXPECT_TRUE (waitUntil ([&] { return windowWidth() == sizes[id - 1].getWidth(); }, "the window to take the saved size"))
+        const auto windowWidth = [&]
+        { return editor->getPeer() != nullptr ? editor->getPeer()->getBounds().getWidth() : 0; };
+        EXPECT_TRUE (
+            waitUntil ([&] { return windowWidth() == sizes[id - 1].getWidth(); }, "the window to take the saved size"))
             << "width " << windowWidth();
         EXPECT_EQ (editor->getLocalBounds(), sizes[id - 1]);
         hide (*plugin, editor);

@@ -249,10 +249,9 @@ TEST_F (PresetManagerModelTest, RenameRefusesNamesThatLeaveTheFolderOrHideTheFil
 
     // An absolute name points into the sandbox, so that a broken guard leaves nothing behind the test.
     const auto absolute = sandbox.folder.getChildFile ("Absolute").getFullPathName();
-    for (const auto& name :
-         { juce::String(), juce::String ("../Escaped"), juce::String ("Sub/Name"), juce::String ("Back\\Slash"),
-           juce::String ("."), juce::String (".."), juce::String ("~Home"), juce::String ("~/Home"),
-           juce::String (".hidden"), absolute })
+    for (const auto& name : { juce::String(), juce::String ("../Escaped"), juce::String ("Sub/Name"),
+                              juce::String ("Back\\Slash"), juce::String ("."), juce::String (".."),
+                              juce::String ("~Home"), juce::String ("~/Home"), juce::String (".hidden"), absolute })
     {
         EXPECT_FALSE (store.renameCurrentPreset (name)) << name;
         EXPECT_TRUE (preset.existsAsFile()) << name;
@@ -344,9 +343,9 @@ TEST_F (PresetManagerModelTest, UserBankFolderIsCreatedOnlyForNamesThatStayInUse
 
     // An absolute name points into the sandbox, so that a broken guard leaves nothing behind the test.
     const auto absolute = sandbox.folder.getChildFile ("absolute-bank");
-    for (const auto& name : { juce::String ("../Escaped"), juce::String ("Sub/Bank"),
-                                     juce::String ("Back\\Slash"), juce::String ("."), juce::String (".."),
-                                     juce::String ("~Home"), juce::String ("~/Home"), absolute.getFullPathName() })
+    for (const auto& name :
+         { juce::String ("../Escaped"), juce::String ("Sub/Bank"), juce::String ("Back\\Slash"), juce::String ("."),
+           juce::String (".."), juce::String ("~Home"), juce::String ("~/Home"), absolute.getFullPathName() })
         EXPECT_EQ (store.findOrCreateUserBankFolder (name), juce::File()) << name;
 
     EXPECT_FALSE (root().getChildFile ("Escaped").exists());
