@@ -43,7 +43,12 @@ void MessageThreadWaker::remove (Client& client)
         return;
     clients.erase (found);
     if (clients.empty())
+    {
         stopThread();
+        // A call still queued may never run (the message manager can go before the next client comes); the
+        // next client's request then posts a call of its own.
+        deliveryCallPosted.store (false, std::memory_order_release);
+    }
 }
 
 // The thread never takes the lock, so joining it under the lock cannot wait for this thread.
