@@ -36,8 +36,9 @@ inline bool waitFor (const std::function<bool()>& condition, int deadlineMs = wa
 }
 
 /** Runs the message loop until everything posted to it so far has run: the calls and async updates posted
-    before, what hand-offs were woken for, and what those post in turn (until the loop comes round twice with
-    nothing asked for). Message thread; false when the deadline passed first. */
+    before, what hand-offs were woken for, and what those post in turn (until the loop comes round three times
+    with nothing asked for). Message thread; false when the deadline passed first. The hand-offs are this
+    process's own: a loaded bundle has its own, so tests of a bundle wait for what they show instead. */
 inline bool postedCallsDelivered (int deadlineMs = waitDeadlineMs)
 {
     int quietTurns = 0;
