@@ -1,10 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ScopedHomeFolder.h"
 
-#include <optional>
-#include <string>
-#include <vector>
+#include <juce_core/juce_core.h>
 
 namespace tessaro::test
 {
@@ -29,15 +27,7 @@ public:
     juce::File userFolder() const;
 
 private:
-    struct SavedVariable
-    {
-        std::string name;
-        std::optional<std::string> value;
-    };
-
     juce::File home;
-    std::vector<SavedVariable> saved;
-
-    void point (const char* name, const juce::File& target);
+    test_support::ScopedHomeFolder pointed;
 };
 } // namespace tessaro::test

@@ -4,10 +4,15 @@
 #include "plugin/ScopedHome.h"
 #include "plugin/window/RealWindowTest.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+using test_support::deliverPostedCalls;
+using test_support::waitUntil;
+
 /** Every test in a fresh temporary HOME, so the editor's saved settings start empty. */
 struct EditorWindowTest : tessaro::test::RealWindowTest
 {
@@ -25,9 +30,7 @@ TEST_F (EditorWindowTest, EditorInARealWindowKeepsTheVisibleFlagRight)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        pump (5);
-        ASSERT_TRUE (processor.editorVisible);
-        ASSERT_TRUE (editor->isShowing());
+        ASSERT_TRUE (waitUntil ([&] { return processor.editorVisible && editor->isShowing(); }, "the editor to show"));
 
         editor->setVisible (false);
         ASSERT_FALSE (processor.editorVisible);
@@ -37,7 +40,7 @@ TEST_F (EditorWindowTest, EditorInARealWindowKeepsTheVisibleFlagRight)
         processor.editorBeingDeleted (editor.get());
         editor.reset();
         ASSERT_FALSE (processor.editorVisible);
-        pump (5);
+        deliverPostedCalls();
     }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
@@ -49,13 +52,12 @@ TEST_F (EditorWindowTest, ResizeButtonOpensAndClosesTheSizeMenu)
     OrvaneTessaroAudioProcessorEditor editor (processor);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
-    pump (20);
+    ASSERT_TRUE (waitUntil ([&] { return editor.isShowing(); }, "the editor to show"));
 
     editor.mainPanel.resizeRequest();
     EXPECT_TRUE (editor.sizeCombo.isPopupActive());
     editor.mainPanel.resizeRequest();
-    pump (20);
-    EXPECT_FALSE (editor.sizeCombo.isPopupActive());
+    EXPECT_TRUE (waitUntil ([&] { return ! editor.sizeCombo.isPopupActive(); }, "the size menu to close"));
 
     processor.editorBeingDeleted (&editor);
     editor.removeFromDesktop();

@@ -15,8 +15,5 @@ struct RealWindowTest : ::testing::Test
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "no display: run under xvfb-run";
     }
-
-    /** Runs the message loop for ms milliseconds, so windows map and paint. */
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 };
 } // namespace tessaro::test

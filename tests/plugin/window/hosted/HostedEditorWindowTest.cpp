@@ -4,6 +4,8 @@
 #include "plugin/window/RealWindowTest.h"
 #include "render/EditorSnapshot.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@ namespace
 {
 using tessaro::test::ScopedHome;
 using tessaro::test::Vst3Bundle;
+using test_support::deliverPostedCalls;
+using test_support::waitUntil;
 
 struct EditorWindowTest : tessaro::test::RealWindowTest
 {
@@ -60,12 +64,14 @@ TEST_F (EditorWindowTest, HostedEditorOpensAtEachSavedSize)
         saveSize (id);
         auto editor = show (*plugin);
         ASSERT_NE (editor, nullptr);
-        pump (100);
+        const auto windowWidth = [&]
+        { return editor->getPeer() != nullptr ? editor->getPeer()->getBounds().getWidth() : 0; };
+        EXPECT_TRUE (
+            waitUntil ([&] { return windowWidth() == sizes[id - 1].getWidth(); }, "the window to take the saved size"))
+            << "width " << windowWidth();
         EXPECT_EQ (editor->getLocalBounds(), sizes[id - 1]);
-        ASSERT_NE (editor->getPeer(), nullptr);
-        EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), sizes[id - 1].getWidth());
         hide (*plugin, editor);
-        pump (20);
+        deliverPostedCalls();
     }
 }
 
@@ -127,11 +133,11 @@ TEST_F (EditorWindowTest, HostedEditorOpensAndClosesFiftyTimes)
     {
         auto editor = show (*plugin);
         ASSERT_NE (editor, nullptr);
-        pump (1);
+        deliverPostedCalls();
         ASSERT_EQ (editor->getLocalBounds(), sizes[2]);
         ASSERT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1);
         hide (*plugin, editor);
-        pump (1);
+        deliverPostedCalls();
     }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
 }
