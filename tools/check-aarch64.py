@@ -82,7 +82,7 @@ def write_ninja_file(folder, sources, compiler, root):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build")
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build"))
     compiler = os.environ.get("TESSARO_CROSS_CXX", "aarch64-linux-gnu-g++")
     jobs = int(os.environ.get("TESSARO_JOBS", "4"))
 
