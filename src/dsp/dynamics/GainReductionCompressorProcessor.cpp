@@ -223,16 +223,19 @@ namespace
 {
 using QEL::vectorCpu::Doubles2, QEL::vectorCpu::Longs2;
 
+/** A left and a right sample. */
+using FloatPair = float __attribute__ ((vector_size (8)));
+
 /** Lane-wise a where the mask is set, else b. */
 inline Doubles2 select (Longs2 mask, Doubles2 a, Doubles2 b) noexcept
 {
-    return (Doubles2) ((mask & (Longs2) a) | (~mask & (Longs2) b));
+    return mask ? a : b;
 }
 
 /** Lane-wise zero where the mask is set, else v. */
 inline Doubles2 zeroWhere (Longs2 mask, Doubles2 v) noexcept
 {
-    return (Doubles2) (~mask & (Longs2) v);
+    return mask ? Doubles2 {} : v;
 }
 
 inline Doubles2 magnitude (Doubles2 v) noexcept
@@ -299,7 +302,8 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
     {
         // The key filter, as GRIIRFilter::processSample. A float is never a subnormal double, so the input
         // needs no flush.
-        const Doubles2 x = { (double) left[i], (double) right[i] };
+        const FloatPair samplePair = { left[i], right[i] };
+        const Doubles2 x = __builtin_convertvector(samplePair, Doubles2);
         Doubles2 sum = b0 * x + b1 * x1;
         sum = sum + b2 * x2;
         sum = sum - a1 * y1;
@@ -315,7 +319,7 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
         Doubles2 level = magnitude (y + offsets);
         input = level;
         const Longs2 holding = (hold > zero) & (state > level);
-        hold = hold - (Doubles2) (holding & (Longs2) one);
+        hold = hold - select (holding, one, zero);
         // Where the hold runs the state replaces the level, so the gate needs no exception for it.
         level = select (holding, state, zeroWhere (gateLevel > level, level));
         const Longs2 attacking = state < level;
@@ -353,8 +357,9 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
             lag = zeroWhere (magnitude (lag) <= 1.0e-7, lag);
         }
 
-        left[i] = left[i] * (float) applied[0];
-        right[i] = right[i] * (float) applied[1];
+        const FloatPair shaped = samplePair * __builtin_convertvector(applied, FloatPair);
+        left[i] = shaped[0];
+        right[i] = shaped[1];
     }
 
     if (numSamples <= 0)
