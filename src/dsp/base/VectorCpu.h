@@ -152,30 +152,38 @@ template <typename Body> [[gnu::target ("avx2"), gnu::flatten]] void runAvx2 (co
 }
 #endif
 
-/** Runs body built for AVX where that is chosen, else plain. The compiler only widens the vectors (it fuses no
-    multiply-add), so both give the same values. */
-template <typename Body> inline void withAvx (const Body& body) noexcept
+/** The wider instruction sets a routine may also be built for. */
+enum class Wider
+{
+    avx,
+    avx2
+};
+
+/** Runs body built for the wider set where that is chosen, else plain. The compiler only widens the vectors
+    (it fuses no multiply-add), so both give the same values. */
+template <Wider set, typename Body> inline void withWider (const Body& body) noexcept
 {
 #if TESSARO_X86_VARIANTS
-    if (useAvx())
+    if constexpr (set == Wider::avx)
     {
-        runAvx (body);
-        return;
+        if (useAvx())
+            return runAvx (body);
     }
+    else if (useAvx2())
+        return runAvx2 (body);
 #endif
     runPlain (body);
+}
+
+/** Runs body built for AVX where that is chosen, else plain; the same values either way. */
+template <typename Body> inline void withAvx (const Body& body) noexcept
+{
+    withWider<Wider::avx> (body);
 }
 
 /** Runs body built for AVX2 where that is chosen, else plain; the same values either way. */
 template <typename Body> inline void withAvx2 (const Body& body) noexcept
 {
-#if TESSARO_X86_VARIANTS
-    if (useAvx2())
-    {
-        runAvx2 (body);
-        return;
-    }
-#endif
-    runPlain (body);
+    withWider<Wider::avx2> (body);
 }
 } // namespace QEL::vectorCpu
