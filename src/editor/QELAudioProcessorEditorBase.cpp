@@ -5,6 +5,9 @@
 namespace
 {
 constexpr int tickIntervalMs = 33;
+// After a second of ticks that changed nothing, the tick slows to this until one changes something.
+constexpr int restingTickIntervalMs = 200;
+constexpr int quietTicksBeforeRest = 30;
 constexpr int resultShownMs = 1500;
 constexpr int hintShownMs = 500;
 constexpr int hintTimerMs = 77;
@@ -82,7 +85,10 @@ QELAudioProcessorEditorBase::~QELAudioProcessorEditorBase()
 {
     stopTimer();
     if (processorBase != nullptr)
+    {
         processorBase->editorVisible = false;
+        processorBase->freedMemory.ask();
+    }
     juce::PopupMenu::dismissAllActiveMenus();
 
     // The popup look-and-feel goes before the menu and the combo that use it.
@@ -200,7 +206,22 @@ void QELAudioProcessorEditorBase::cancelInputCalibration()
 
 void QELAudioProcessorEditorBase::timerCallback()
 {
+    tickChangedSomething = false;
     updateUI();
+    paceTicks();
+}
+
+void QELAudioProcessorEditorBase::noteTickChange() noexcept
+{
+    tickChangedSomething = true;
+}
+
+void QELAudioProcessorEditorBase::paceTicks()
+{
+    quietTicks = tickChangedSomething ? 0 : juce::jmin (quietTicks + 1, quietTicksBeforeRest);
+    const int interval = quietTicks >= quietTicksBeforeRest ? restingTickIntervalMs : tickIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void QELAudioProcessorEditorBase::onTempoChange (float bpm)
@@ -221,6 +242,8 @@ void QELAudioProcessorEditorBase::updateUI()
     if (processorBase != nullptr)
     {
         const bool learning = processorBase->midiLearnActive;
+        if (learning || midiLearnOverlay.isVisible())
+            noteTickChange();
         if (learning && ! midiLearnOverlay.isVisible())
         {
             midiLearnOverlay.setBounds (mainContainer.getLocalBounds());
@@ -245,7 +268,10 @@ void QELAudioProcessorEditorBase::updateUI()
     }
 
     if (repaintEveryTick)
+    {
+        noteTickChange();
         repaint();
+    }
 }
 
 void QELAudioProcessorEditorBase::learnMidiMapping (const juce::QELMidiMapping& mapping)

@@ -1,5 +1,6 @@
 #include "panels/ScaledFrames.h"
 
+#include "editor/FreedMemory.h"
 #include "panels/PngFrameDecoder.h"
 
 #include <map>
@@ -138,9 +139,11 @@ void ScaledFrames::removePlayer()
 void ScaledFrames::timerCallback()
 {
     stopTimer();
-    if (players == 0)
-        for (auto& made : frames)
-            made = {};
+    if (players != 0)
+        return;
+    for (auto& made : frames)
+        made = {};
+    QEL::FreedMemory::giveBack();
 }
 
 int ScaledFrames::getNumFramesMade() const noexcept
