@@ -3,12 +3,14 @@
 // the message thread, JUCE's timer threads of host and plug-in), memory the process's resident
 // set. Without a display every row is skipped.
 
+#include "editor/FreedMemory.h"
 #include "render/PluginHost.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -202,15 +204,31 @@ void hoverOnePanel (const juce::Component& editor)
     movePointerThrough (path);
 }
 
-constexpr double openSeconds = 10.0;
+/** The share of one core the whole process used over `seconds` of the host's loop. */
+double processCpuShareOver (double seconds)
+{
+    const double cpuBefore = processCpuSeconds();
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+    runLikeAHost (seconds);
+    return (processCpuSeconds() - cpuBefore) / (1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - wallBefore));
+}
 
-/** Process CPU (every thread) over 10 s with the hosted editor open at its default size after 4 s
-    open (a strip's whole loop), less the same process with the plug-in loaded and no editor over
-    the same span, as a share of one core (added_pct; idle_pct is that without the editor):
-    argument 0 animations Off, 1 On with nothing hovered (the default at rest), 2 Always On, 3 On
-    with the pointer on one panel (one strip plays). No audio runs. */
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/** Process CPU (every thread) with the hosted editor open at its default size, 4 s after it
+    opened (a strip's whole loop), less the same process with the plug-in loaded and its editor
+    closed, as a share of one core: five rounds of 5 s closed then 5 s open, the median of each
+    (idle_pct, open_pct) and of their differences (added_pct). Argument 0 animations Off, 1 On with
+    nothing hovered (the default at rest), 2 Always On, 3 On with the pointer on one panel (one
+    strip plays). No audio runs. */
 void BM_EditorWindowIdleCpu (benchmark::State& state)
 {
+    constexpr int rounds = 5;
+    constexpr double spanSeconds = 5.0;
     const int mode = (int) state.range (0);
     BenchHome home (mode == 3 ? 1 : mode);
     juce::ScopedJuceInitialiser_GUI juce;
@@ -222,39 +240,34 @@ void BM_EditorWindowIdleCpu (benchmark::State& state)
 
     for (auto _ : state)
     {
-        movePointerAway();
-        runLikeAHost (1.0);
-        const double idleBefore = processCpuSeconds();
-        const auto idleWall = juce::Time::getMillisecondCounterHiRes();
-        runLikeAHost (openSeconds / 2);
-        const double idle =
-            (processCpuSeconds() - idleBefore) / (1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - idleWall));
-
-        auto editor = openEditor (*plugin, 0, 0);
-        if (editor == nullptr)
+        std::vector<double> idle, open, added;
+        for (int round = 0; round < rounds; ++round)
         {
-            state.SkipWithError ("the bundle made no editor");
-            return;
+            movePointerAway();
+            runLikeAHost (1.0);
+            idle.push_back (processCpuShareOver (spanSeconds));
+
+            auto editor = openEditor (*plugin, 0, 0);
+            if (editor == nullptr)
+            {
+                state.SkipWithError ("the bundle made no editor");
+                return;
+            }
+            if (editor->getScreenBounds().contains (juce::Desktop::getMousePosition()))
+                state.SkipWithError ("the screen is too small to keep the pointer off the editor");
+            runLikeAHost (1.0);
+            if (mode == 3)
+                hoverOnePanel (*editor);
+            runLikeAHost (4.0); // the window's settling, and one whole loop of the strips that play
+
+            open.push_back (processCpuShareOver (spanSeconds));
+            added.push_back (open.back() - idle.back());
+            editor.reset();
         }
-        if (editor->getScreenBounds().contains (juce::Desktop::getMousePosition()))
-            state.SkipWithError ("the screen is too small to keep the pointer off the editor");
-        runLikeAHost (1.0);
-        if (mode == 3)
-            hoverOnePanel (*editor);
-        runLikeAHost (4.0); // the window's settling, and one whole loop of the strips that play
-
-        const double cpuBefore = processCpuSeconds();
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        runLikeAHost (openSeconds);
-        const double wall = 1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - wallBefore);
-        const double open = (processCpuSeconds() - cpuBefore) / wall;
-        editor.reset();
-        movePointerAway();
-
-        state.SetIterationTime (wall);
-        state.counters["idle_pct"] = 100.0 * idle;
-        state.counters["open_pct"] = 100.0 * open;
-        state.counters["added_pct"] = 100.0 * (open - idle);
+        state.SetIterationTime (2.0 * rounds * spanSeconds);
+        state.counters["idle_pct"] = 100.0 * median (idle);
+        state.counters["open_pct"] = 100.0 * median (open);
+        state.counters["added_pct"] = 100.0 * median (added);
     }
 }
 BENCHMARK (BM_EditorWindowIdleCpu)
@@ -290,6 +303,9 @@ void BM_EditorWindowMemory (benchmark::State& state)
         constexpr double settleSeconds = 7.0;
         movePointerAway();
         runLikeAHost (1.0);
+        // What loading the instances freed is given back first, so that the editor's own growth is
+        // not hidden in memory the C library kept.
+        QEL::FreedMemory::giveBack();
         const double before = residentMegabytes();
         const double anonBefore = residentPartMegabytes ("RssAnon"), fileBefore = residentPartMegabytes ("RssFile");
 
