@@ -1,7 +1,7 @@
 #include "panels/PngFrameDecoder.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 namespace tessaro::gui
 {
@@ -64,9 +64,10 @@ namespace
         return p;
     }
 
+    /** A sum of non-negative weighted bytes, rounded to the nearest byte and kept to the ceiling. */
     juce::uint8 toByte (float value, int ceiling) noexcept
     {
-        return (juce::uint8) juce::jlimit (0, ceiling, (int) std::lround (value));
+        return (juce::uint8) juce::jlimit (0, ceiling, (int) (value + 0.5f));
     }
 
     /** Paeth's predictor: whichever of left, up and upper-left is nearest to left + up - upper-left. */
@@ -80,24 +81,34 @@ namespace
     /** Undoes a row's filter over its first `length` bytes (later bytes never feed earlier ones). */
     bool unfilter (int filter, juce::uint8* row, const juce::uint8* above, int length, int bpp) noexcept
     {
-        for (int i = 0; i < length; ++i)
+        const int lead = std::min (bpp, length); // bytes with no left neighbour
+        switch (filter)
         {
-            const int a = i >= bpp ? row[i - bpp] : 0;
-            const int b = above[i];
-            const int c = i >= bpp ? above[i - bpp] : 0;
-            int predicted = 0;
-            switch (filter)
-            {
-                case 0: return true;
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
-                case 4: predicted = paeth (a, b, c); break;
-                default: return false;
-            }
-            row[i] = (juce::uint8) (row[i] + predicted);
+            case 0:
+                return true;
+            case 1:
+                for (int i = bpp; i < length; ++i)
+                    row[i] = (juce::uint8) (row[i] + row[i - bpp]);
+                return true;
+            case 2:
+                for (int i = 0; i < length; ++i)
+                    row[i] = (juce::uint8) (row[i] + above[i]);
+                return true;
+            case 3:
+                for (int i = 0; i < lead; ++i)
+                    row[i] = (juce::uint8) (row[i] + above[i] / 2);
+                for (int i = bpp; i < length; ++i)
+                    row[i] = (juce::uint8) (row[i] + (row[i - bpp] + above[i]) / 2);
+                return true;
+            case 4:
+                for (int i = 0; i < lead; ++i)
+                    row[i] = (juce::uint8) (row[i] + above[i]);
+                for (int i = bpp; i < length; ++i)
+                    row[i] = (juce::uint8) (row[i] + paeth (row[i - bpp], above[i], above[i - bpp]));
+                return true;
+            default:
+                return false;
         }
-        return true;
     }
 
     /** The concatenated payloads of every IDAT chunk: the picture's zlib stream. */
@@ -180,12 +191,12 @@ struct PngFrameDecoder::Target
             const auto p = premultiplied (src, channels);
             const float argb[] = { (float) p.getAlpha(), (float) p.getRed(), (float) p.getGreen(), (float) p.getBlue() };
             const auto& spread = alongX[(size_t) x];
+            float* first = shrunk.data() + spread.first * 4;
             for (int k = 0; k < 4; ++k)
-            {
-                shrunk[(size_t) (spread.first * 4 + k)] += spread.w0 * argb[k];
-                if (spread.w1 > 0.0f && spread.first + 1 < width)
-                    shrunk[(size_t) ((spread.first + 1) * 4 + k)] += spread.w1 * argb[k];
-            }
+                first[k] += spread.w0 * argb[k];
+            if (spread.w1 > 0.0f && spread.first + 1 < width)
+                for (int k = 0; k < 4; ++k)
+                    first[4 + k] += spread.w1 * argb[k];
         }
         for (size_t i = 0; i < shrunk.size(); ++i)
         {
