@@ -204,13 +204,28 @@ void hoverOnePanel (const juce::Component& editor)
     movePointerThrough (path);
 }
 
-/** The share of one core the whole process used over `seconds` of the host's loop. */
-double processCpuShareOver (double seconds)
+/** Times any thread of the process went to sleep waiting (each is a wake-up later). */
+double processWaits()
 {
-    const double cpuBefore = processCpuSeconds();
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_nvcsw;
+}
+
+/** What the whole process did over `seconds` of the host's loop: the share of one core it used,
+    and how often a thread of it woke up, per second. */
+struct Activity
+{
+    double cpuShare = 0.0, wakesPerSecond = 0.0;
+};
+
+Activity activityOver (double seconds)
+{
+    const double cpuBefore = processCpuSeconds(), waitsBefore = processWaits();
     const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
     runLikeAHost (seconds);
-    return (processCpuSeconds() - cpuBefore) / (1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - wallBefore));
+    const double wall = 1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - wallBefore);
+    return { (processCpuSeconds() - cpuBefore) / wall, (processWaits() - waitsBefore) / wall };
 }
 
 double median (std::vector<double> values)
@@ -222,7 +237,9 @@ double median (std::vector<double> values)
 /** Process CPU (every thread) with the hosted editor open at its default size, 4 s after it
     opened (a strip's whole loop), less the same process with the plug-in loaded and its editor
     closed, as a share of one core: five rounds of 5 s closed then 5 s open, the median of each
-    (idle_pct, open_pct) and of their differences (added_pct). Argument 0 animations Off, 1 On with
+    (idle_pct, open_pct) and of their differences (added_pct); likewise the wake-ups of the
+    process's threads per second that opening adds (added_wakes), which a loaded machine does not
+    blur as it does CPU time. Argument 0 animations Off, 1 On with
     nothing hovered (the default at rest), 2 Always On, 3 On with the pointer on one panel (one
     strip plays). No audio runs. */
 void BM_EditorWindowIdleCpu (benchmark::State& state)
@@ -240,12 +257,13 @@ void BM_EditorWindowIdleCpu (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<double> idle, open, added;
+        std::vector<double> idle, open, added, addedWakes;
         for (int round = 0; round < rounds; ++round)
         {
             movePointerAway();
             runLikeAHost (1.0);
-            idle.push_back (processCpuShareOver (spanSeconds));
+            const auto closed = activityOver (spanSeconds);
+            idle.push_back (closed.cpuShare);
 
             auto editor = openEditor (*plugin, 0, 0);
             if (editor == nullptr)
@@ -260,14 +278,17 @@ void BM_EditorWindowIdleCpu (benchmark::State& state)
                 hoverOnePanel (*editor);
             runLikeAHost (4.0); // the window's settling, and one whole loop of the strips that play
 
-            open.push_back (processCpuShareOver (spanSeconds));
+            const auto shown = activityOver (spanSeconds);
+            open.push_back (shown.cpuShare);
             added.push_back (open.back() - idle.back());
+            addedWakes.push_back (shown.wakesPerSecond - closed.wakesPerSecond);
             editor.reset();
         }
         state.SetIterationTime (2.0 * rounds * spanSeconds);
         state.counters["idle_pct"] = 100.0 * median (idle);
         state.counters["open_pct"] = 100.0 * median (open);
         state.counters["added_pct"] = 100.0 * median (added);
+        state.counters["added_wakes"] = median (addedWakes);
     }
 }
 BENCHMARK (BM_EditorWindowIdleCpu)
