@@ -94,6 +94,8 @@ std::shared_ptr<ScaledFrames> ScaledFrames::get (const juce::Image& source, int 
 
 void ScaledFrames::make (const std::vector<int>& indices)
 {
+    if (unreadable)
+        return;
     std::vector<juce::Image> made;
     if (picture.encoded != nullptr)
         made = PngFrameDecoder (picture.encoded, picture.encodedSize)
@@ -103,6 +105,8 @@ void ScaledFrames::make (const std::vector<int>& indices)
 
     for (size_t i = 0; i < made.size(); ++i)
         frames[(size_t) indices[i]] = made[i];
+    // A picture that gave no frame is not read again on every repaint.
+    unreadable = made.empty() || ! made.front().isValid();
 }
 
 juce::Image ScaledFrames::frame (int index)

@@ -94,6 +94,7 @@ private:
     int numFrames, width, height;
     bool vertical;
     int players = 0;
+    bool unreadable = false; // the picture gave no frame: it is not read again
     std::vector<juce::Image> frames;
 };
 } // namespace tessaro::gui

@@ -108,3 +108,19 @@ TEST (ScaledFrames, FramesGoAWhileAfterTheLastPlayerStops)
     EXPECT_EQ (shown.getPixelAt (5, 5), juce::Colours::lime);
     EXPECT_EQ (set->frame (2).getPixelAt (5, 5), juce::Colours::blue) << "made again when asked";
 }
+
+// A picture that gives no frame paints nothing and is not read again on every repaint.
+TEST (ScaledFrames, APictureThatGivesNoFrameIsReadOnce)
+{
+    int loads = 0;
+    const ScaledFrames::Picture broken { &loads, [&loads]
+                                         {
+                                             ++loads;
+                                             return juce::Image();
+                                         } };
+    auto set = ScaledFrames::get (broken, 3, false, 10, 10);
+    EXPECT_FALSE (set->frame (0).isValid());
+    EXPECT_FALSE (set->frame (1).isValid());
+    set->makeAll();
+    EXPECT_EQ (loads, 1);
+}
