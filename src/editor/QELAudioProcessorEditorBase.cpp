@@ -5,9 +5,6 @@
 namespace
 {
 constexpr int tickIntervalMs = 33;
-// After a second of ticks that changed nothing, the tick slows to this until one changes something.
-constexpr int restingTickIntervalMs = 200;
-constexpr int quietTicksBeforeRest = 30;
 constexpr int resultShownMs = 1500;
 constexpr int hintShownMs = 500;
 constexpr int hintTimerMs = 77;
@@ -218,8 +215,7 @@ void QELAudioProcessorEditorBase::noteTickChange() noexcept
 
 void QELAudioProcessorEditorBase::paceTicks()
 {
-    quietTicks = tickChangedSomething ? 0 : juce::jmin (quietTicks + 1, quietTicksBeforeRest);
-    const int interval = quietTicks >= quietTicksBeforeRest ? restingTickIntervalMs : tickIntervalMs;
+    const int interval = tickPace.next (tickChangedSomething);
     if (getTimerInterval() != interval)
         startTimer (interval);
 }

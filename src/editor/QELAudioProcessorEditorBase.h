@@ -2,6 +2,7 @@
 
 
 #include "editor/AboutComponent.h"
+#include "widgets/TickPace.h"
 #include "widgets/BubbleMessageComponent.h"
 #include "editor/EditorDialogs.h"
 #include "widgets/HintClient.h"
@@ -187,7 +188,8 @@ private:
     void paceTicks();
 
     bool tickChangedSomething = false; // set by noteTickChange during one tick
-    int quietTicks = 0;                // ticks in a row that changed nothing
+    // 33 ms, or 200 ms after a second of ticks that changed nothing.
+    QEL::TickPace tickPace { 33, 200, 30 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QELAudioProcessorEditorBase)
 };
