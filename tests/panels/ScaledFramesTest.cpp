@@ -1,6 +1,8 @@
 #include "panels/ScaledFrames.h"
 #include "panels/ScaledImageComponent.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 using tessaro::gui::ScaledFrames;
@@ -97,14 +99,11 @@ TEST (ScaledFrames, FramesGoAWhileAfterTheLastPlayerStops)
     set->makeAll();
     const auto shown = set->frame (1);
     set->removePlayer();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (set->getNumFramesMade(), 3) << "one player left";
 
     set->removePlayer();
-    const auto deadline = juce::Time::getMillisecondCounter() + 20 * ScaledFrames::releaseDelayMs;
-    while (set->getNumFramesMade() > 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (set->getNumFramesMade(), 0);
+    EXPECT_TRUE (test_support::waitUntil ([&] { return set->getNumFramesMade() == 0; },
+                                          "the frames to be let go after the last player stopped"));
     EXPECT_EQ (shown.getPixelAt (5, 5), juce::Colours::lime);
     EXPECT_EQ (set->frame (2).getPixelAt (5, 5), juce::Colours::blue) << "made again when asked";
 }
