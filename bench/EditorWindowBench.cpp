@@ -172,9 +172,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle (benchmark::State& state)
     const char* other = std::getenv ("TESSARO_BENCH_BUNDLE");
     const juce::File bundle (other != nullptr ? other : TESSARO_VST3_BUNDLE_PATH);
     const auto description = tessaro::render::PluginHost::describe (bundle, error);
-    auto plugin = description.has_value()
-                      ? tessaro::render::PluginHost::instantiate (*description, 48000.0, 512, error)
-                      : nullptr;
+    auto plugin = description.has_value() ? tessaro::render::PluginHost::instantiate (*description, 48000.0, 512, error)
+                                          : nullptr;
     if (plugin == nullptr)
         state.SkipWithError (("loading the bundle failed: " + error).toRawUTF8());
     return plugin;

@@ -1,7 +1,7 @@
 #include "editor/FreedMemory.h"
 
 #if defined(__GLIBC__)
- #include <malloc.h>
+#include <malloc.h>
 #endif
 
 namespace QEL

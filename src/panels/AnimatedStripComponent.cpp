@@ -14,8 +14,8 @@ AnimatedStripComponent::AnimatedStripComponent (const ScaledFrames::Picture& pic
                                                 Orientation stripOrientation, int fps)
     : strip (picture), numFrames (frames), framesPerSecond (fps), orientation (stripOrientation)
 {
-    const auto frame = PngFrameDecoder::frameArea (ScaledFrames::sizeOf (strip), numFrames,
-                                                   orientation == Orientation::vertical, 0);
+    const auto frame =
+        PngFrameDecoder::frameArea (ScaledFrames::sizeOf (strip), numFrames, orientation == Orientation::vertical, 0);
     frameWidth = frame.getWidth();
     frameHeight = frame.getHeight();
     setOpaque (false);

@@ -77,8 +77,8 @@ private:
     bool looping = false;
     bool playing = false;
     std::shared_ptr<ScaledFrames> scaledFrames; // the frames at the drawn size
-    bool isPlayer = false;                     // counted among the set's players
-    juce::Image shownFrame;                    // the frame last drawn
+    bool isPlayer = false;                      // counted among the set's players
+    juce::Image shownFrame;                     // the frame last drawn
     int shownIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnimatedStripComponent)

@@ -16,8 +16,7 @@ namespace
 
     /** Calls visit (type, payload, length) for each whole chunk after the signature; stops at the
         first chunk that runs past the data or when visit returns false. */
-    template <typename Visit>
-    void forEachChunk (const juce::uint8* bytes, size_t numBytes, Visit&& visit)
+    template <typename Visit> void forEachChunk (const juce::uint8* bytes, size_t numBytes, Visit&& visit)
     {
         size_t at = sizeof (signature);
         while (at + 12 <= numBytes)
@@ -84,8 +83,7 @@ namespace
         const int lead = std::min (bpp, length); // bytes with no left neighbour
         switch (filter)
         {
-            case 0:
-                return true;
+            case 0: return true;
             case 1:
                 for (int i = bpp; i < length; ++i)
                     row[i] = (juce::uint8) (row[i] + row[i - bpp]);
@@ -106,8 +104,7 @@ namespace
                 for (int i = bpp; i < length; ++i)
                     row[i] = (juce::uint8) (row[i] + paeth (row[i - bpp], above[i], above[i - bpp]));
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     }
 
@@ -133,7 +130,7 @@ struct PngFrameDecoder::Target
     juce::Rectangle<int> source;
     juce::Image image;
     std::vector<Spread> alongX, alongY;
-    std::vector<float> rows; // two target rows of premultiplied ARGB sums
+    std::vector<float> rows;   // two target rows of premultiplied ARGB sums
     std::vector<float> shrunk; // the current source row shrunk to the frame's width
     int rowBase = 0;
     bool native = false;
@@ -189,7 +186,8 @@ struct PngFrameDecoder::Target
         for (int x = 0; x < source.getWidth(); ++x, src += channels)
         {
             const auto p = premultiplied (src, channels);
-            const float argb[] = { (float) p.getAlpha(), (float) p.getRed(), (float) p.getGreen(), (float) p.getBlue() };
+            const float argb[] = { (float) p.getAlpha(), (float) p.getRed(), (float) p.getGreen(),
+                                   (float) p.getBlue() };
             const auto& spread = alongX[(size_t) x];
             float* first = shrunk.data() + spread.first * 4;
             for (int k = 0; k < 4; ++k)
@@ -335,8 +333,7 @@ bool PngFrameDecoder::forEachRow (int columns, const std::function<void (int, co
 
     auto compressed = compressedPixels (bytes, numBytes);
     juce::MemoryInputStream compressedStream (compressed, false);
-    juce::GZIPDecompressorInputStream pixels (&compressedStream, false,
-                                              juce::GZIPDecompressorInputStream::zlibFormat);
+    juce::GZIPDecompressorInputStream pixels (&compressedStream, false, juce::GZIPDecompressorInputStream::zlibFormat);
 
     std::vector<juce::uint8> row ((size_t) rowBytes + 1), above ((size_t) rowBytes + 1, 0);
     for (int y = 0; y < pictureSize.getHeight(); ++y)

@@ -34,8 +34,8 @@ namespace
         std::vector<juce::Image> made;
         for (const int index : indices)
         {
-            const auto area = source.getClippedImage (
-                PngFrameDecoder::frameArea (source.getBounds(), numFrames, vertical, index));
+            const auto area =
+                source.getClippedImage (PngFrameDecoder::frameArea (source.getBounds(), numFrames, vertical, index));
             made.push_back (area.getWidth() == width && area.getHeight() == height
                                 ? area.createCopy()
                                 : area.rescaled (width, height, juce::Graphics::highResamplingQuality));
@@ -98,8 +98,8 @@ void ScaledFrames::make (const std::vector<int>& indices)
         return;
     std::vector<juce::Image> made;
     if (picture.encoded != nullptr)
-        made = PngFrameDecoder (picture.encoded, picture.encodedSize)
-                   .decode (numFrames, vertical, indices, width, height);
+        made =
+            PngFrameDecoder (picture.encoded, picture.encodedSize).decode (numFrames, vertical, indices, width, height);
     else if (const auto source = picture.load != nullptr ? picture.load() : juce::Image(); source.isValid())
         made = framesOf (source, numFrames, vertical, indices, width, height);
 

@@ -32,7 +32,10 @@ public:
     static bool isFullyOpaque (const juce::Image& picture);
 
     /** The pixel size of the picture shown. */
-    juce::Rectangle<int> getPictureSize() const { return embedded.encoded != nullptr ? embeddedSize : getImage().getBounds(); }
+    juce::Rectangle<int> getPictureSize() const
+    {
+        return embedded.encoded != nullptr ? embeddedSize : getImage().getBounds();
+    }
 
     /** The shared frame set last drawn from: for tests and benchmarks. */
     const ScaledFrames* getScaledFrames() const noexcept { return scaled.get(); }

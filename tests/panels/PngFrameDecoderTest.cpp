@@ -63,9 +63,8 @@ TEST (PngFrameDecoder, FramesAtTheirOwnSizeEqualTheWholeDecodedPicture)
         const auto frames = decoder.decode (c.numFrames, false, c.wanted, area.getWidth(), area.getHeight());
         ASSERT_EQ (frames.size(), c.wanted.size());
         for (size_t i = 0; i < frames.size(); ++i)
-            EXPECT_TRUE (samePixels (
-                frames[i], whole.getClippedImage (PngFrameDecoder::frameArea (whole.getBounds(), c.numFrames, false,
-                                                                              c.wanted[i]))))
+            EXPECT_TRUE (samePixels (frames[i], whole.getClippedImage (PngFrameDecoder::frameArea (
+                                                    whole.getBounds(), c.numFrames, false, c.wanted[i]))))
                 << "frame " << c.wanted[i];
     }
 }
@@ -96,8 +95,8 @@ TEST (PngFrameDecoder, ShrunkFramesAverageThePixelsTheyCover)
                     for (int dy = 0; dy < 2; ++dy)
                         for (int dx = 0; dx < 2; ++dx)
                         {
-                            const auto p = whole.getPixelAt (area.getX() + 2 * x + dx, area.getY() + 2 * y + dy)
-                                               .getPixelARGB();
+                            const auto p =
+                                whole.getPixelAt (area.getX() + 2 * x + dx, area.getY() + 2 * y + dy).getPixelARGB();
                             sums[0] += p.getAlpha();
                             sums[1] += p.getRed();
                             sums[2] += p.getGreen();

@@ -12,8 +12,8 @@ TEST (TickPace, RestsAfterQuietTicksAndWakesOnTheFirstChange)
     {
         bool changed;
         int interval;
-    } ticks[] = { { false, 33 }, { false, 33 }, { false, 200 }, { false, 200 }, { true, 33 },
-                  { false, 33 }, { false, 33 }, { true, 33 },   { false, 33 },  { false, 33 }, { false, 200 } };
+    } ticks[] = { { false, 33 }, { false, 33 }, { false, 200 }, { false, 200 }, { true, 33 },  { false, 33 },
+                  { false, 33 }, { true, 33 },  { false, 33 },  { false, 33 },  { false, 200 } };
     for (size_t i = 0; i < std::size (ticks); ++i)
         EXPECT_EQ (pace.next (ticks[i].changed), ticks[i].interval) << "tick " << i;
 }
