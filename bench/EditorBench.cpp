@@ -1,6 +1,9 @@
 #include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "panels/PngFrameDecoder.h"
+
+#include <BinaryData.h>
 
 #include <benchmark/benchmark.h>
 
@@ -59,4 +62,22 @@ void BM_EditorPaint (benchmark::State& state)
     editor.reset();
 }
 BENCHMARK (BM_EditorPaint)->Arg (1)->Arg (3)->Arg (5)->Unit (benchmark::kMillisecond);
+
+/** Reading a module's film strip (the largest, Multiply's) straight into frames at the default
+    size's 160 x 216 pixels: the shown frame alone (argument 1: what a stopped strip needs when a
+    face opens) or all 90 (argument 90: what a strip needs when it starts to play). */
+void BM_StripFramesDecode (benchmark::State& state)
+{
+    const tessaro::gui::PngFrameDecoder decoder (BinaryData::multiply_animation_strip_png,
+                                                 (size_t) BinaryData::multiply_animation_strip_pngSize);
+    std::vector<int> wanted ((size_t) state.range (0));
+    for (size_t i = 0; i < wanted.size(); ++i)
+        wanted[i] = (int) i;
+    for (auto _ : state)
+    {
+        auto frames = decoder.decode (90, false, wanted, 160, 216);
+        benchmark::DoNotOptimize (frames.data());
+    }
+}
+BENCHMARK (BM_StripFramesDecode)->Arg (1)->Arg (90)->Unit (benchmark::kMillisecond);
 } // namespace

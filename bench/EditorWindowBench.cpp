@@ -1,18 +1,28 @@
-// The open editor in a real window, on the display or under Xvfb: what keeping it open costs the
-// message thread, and how much memory it takes. Without a display every row is skipped.
+// The open editor as a host sees it: the built bundle loaded through JUCE's VST3 hosting, its
+// editor in a real window on the display or under Xvfb. CPU is the whole process's (every thread:
+// the message thread, JUCE's timer threads of host and plug-in), memory the process's resident
+// set. Without a display every row is skipped.
 
-#include "core/PlatformPaths.h"
-#include "core/PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "editor/FreedMemory.h"
+#include "render/PluginHost.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 
-#include <ctime>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
+#ifndef TESSARO_VST3_BUNDLE_PATH
+#error "TESSARO_VST3_BUNDLE_PATH must name the built bundle"
+#endif
 
 namespace juce
 {
@@ -23,22 +33,36 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-/** Per-user files go to a temporary folder while a row runs. */
-struct WindowBenchFolder
+/** While alive, HOME points into a fresh temporary folder holding the plug-in's settings file with
+    the given animation mode, so the bundle reads and writes its per-user files there. */
+class BenchHome
 {
-    juce::TemporaryFile base;
-    std::unique_ptr<QEL::PlatformPaths::ScopedBaseOverride> paths;
-
-    WindowBenchFolder()
+public:
+    explicit BenchHome (int animationMode)
     {
         base.getFile().createDirectory();
-        paths = std::make_unique<QEL::PlatformPaths::ScopedBaseOverride> (base.getFile());
+        if (const char* old = std::getenv ("HOME"))
+            previous = old;
+        ::setenv ("HOME", base.getFile().getFullPathName().toRawUTF8(), 1);
+
+        juce::XmlElement settings ("settings");
+        settings.createNewChildElement ("gui")->setAttribute ("enable_animations", animationMode);
+        const auto folder = base.getFile().getChildFile (".config/Orvane/Orvane Tessaro");
+        folder.createDirectory();
+        settings.writeTo (folder.getChildFile ("plugin.settings"));
     }
-    ~WindowBenchFolder()
+    ~BenchHome()
     {
-        paths.reset();
+        if (previous.has_value())
+            ::setenv ("HOME", previous->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
         base.getFile().deleteRecursively();
     }
+
+private:
+    juce::TemporaryFile base;
+    std::optional<std::string> previous;
 };
 
 // Without a window manager some atoms JUCE asks for do not exist; the default Xlib handler
@@ -48,11 +72,13 @@ int ignoreXErrors (Display*, XErrorEvent*)
     return 0;
 }
 
-double threadCpuSeconds()
+/** User and system CPU time of every thread of the process. */
+double processCpuSeconds()
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + 1.0e-6 * (double) t.tv_usec; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
 double residentMegabytes()
@@ -63,56 +89,71 @@ double residentMegabytes()
     return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
-void pump (int ms)
+/** One "Rss..." line of /proc/self/status in megabytes: RssAnon (memory the process holds) or
+    RssFile (pages of mapped files, such as code and fonts, that the system may drop at will). */
+double residentPartMegabytes (const std::string& part)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    std::ifstream status ("/proc/self/status");
+    std::string key;
+    double kilobytes = 0.0;
+    while (status >> key)
+    {
+        if (key == part + ":")
+        {
+            status >> kilobytes;
+            return kilobytes / 1024.0;
+        }
+        status.ignore (4096, '\n');
+    }
+    return 0.0;
 }
 
-/** Runs the message loop as a host's event loop does, blocking between events rather than polling
-    every millisecond as runDispatchLoopUntil does, so that only the editor's own work is counted. */
+/** Runs the message loop as a host's event loop does, blocking between events, for `seconds`. */
 void runLikeAHost (double seconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
-    bool timeUp = false;
-    juce::Timer::callAfterDelay ((int) (1000.0 * seconds), [&timeUp] { timeUp = true; });
-    while (! timeUp && juce::Time::getMillisecondCounterHiRes() < end + 100.0)
+    auto timeUp = std::make_shared<bool> (false); // outlives this call if the loop ends first
+    juce::Timer::callAfterDelay ((int) (1000.0 * seconds), [timeUp] { *timeUp = true; });
+    while (! *timeUp && juce::Time::getMillisecondCounterHiRes() < end + 100.0)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-/** Puts the pointer in the screen's bottom-right corner, off an editor at the top-left one, so
-    that no panel is hovered. */
+/** Like runLikeAHost, but wakes every 20 ms to read the resident set, for the peak of a short
+    span; the loop's own cost is not measured. */
+double peakOver (double seconds)
+{
+    double peak = residentMegabytes();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        peak = std::max (peak, residentMegabytes());
+    }
+    return peak;
+}
+
+/** Moves the pointer through `points` as a mouse would, letting the loop run 20 ms at each: the X
+    server reports the moves to every window on the way (a warped pointer reaches only the window
+    under it, not the plug-in's own window inside the host's). */
+void movePointerThrough (const std::vector<juce::Point<int>>& points)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    for (const auto& at : points)
+    {
+        XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
+        XFlush (display);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    XCloseDisplay (display);
+}
+
+/** Puts the pointer in the screen's bottom-right corner, off an editor at the top-left one. */
 void movePointerAway()
 {
     const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
-    juce::Desktop::setMousePosition ({ screen.getRight() - 1, screen.getBottom() - 1 });
-}
-
-/** One plug-in instance with its editor shown in a window at the top-left corner of the screen. */
-struct OpenEditor
-{
-    OrvaneTessaroAudioProcessor processor;
-    std::unique_ptr<OrvaneTessaroAudioProcessorEditor> editor;
-
-    OpenEditor()
-    {
-        movePointerAway();
-        editor.reset (dynamic_cast<OrvaneTessaroAudioProcessorEditor*> (processor.createEditorIfNeeded()));
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-    }
-    ~OpenEditor()
-    {
-        editor->removeFromDesktop();
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-};
-
-void close (juce::AudioProcessorEditor& editor, juce::AudioProcessor& processor)
-{
-    editor.removeFromDesktop();
-    processor.editorBeingDeleted (&editor);
+    movePointerThrough ({ { screen.getRight() - 1, screen.getBottom() - 1 } });
 }
 
 bool haveDisplay (benchmark::State& state)
@@ -124,39 +165,129 @@ bool haveDisplay (benchmark::State& state)
     return false;
 }
 
-constexpr double openSeconds = 10.0;
+std::unique_ptr<juce::AudioPluginInstance> loadBundle (benchmark::State& state)
+{
+    juce::String error;
+    // TESSARO_BENCH_BUNDLE names another build's bundle to compare with.
+    const char* other = std::getenv ("TESSARO_BENCH_BUNDLE");
+    const juce::File bundle (other != nullptr ? other : TESSARO_VST3_BUNDLE_PATH);
+    const auto description = tessaro::render::PluginHost::describe (bundle, error);
+    auto plugin = description.has_value() ? tessaro::render::PluginHost::instantiate (*description, 48000.0, 512, error)
+                                          : nullptr;
+    if (plugin == nullptr)
+        state.SkipWithError (("loading the bundle failed: " + error).toRawUTF8());
+    return plugin;
+}
 
-/** The message thread's CPU time over 10 s with the editor open at its default size, after 4 s
-    open (a strip's whole loop), as a share of one core (cpu_pct): argument 0 animations Off, 1 On with no panel
-   hovered, 2 Always On, 3 On with one panel hovered (one strip plays). No audio runs. */
+/** The hosted plug-in's editor in a window at (x, y). */
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin, int x, int y)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return editor;
+    editor->setTopLeftPosition (x, y);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    return editor;
+}
+
+/** Moves the pointer in steps from the editor's header to the middle of its EQ panel (the editor
+    at the screen's top-left corner), as a hand does. */
+void hoverOnePanel (const juce::Component& editor)
+{
+    const juce::Point<int> from { editor.getWidth() * 534 / 1300, 5 };
+    const juce::Point<int> to { from.x, editor.getHeight() / 2 };
+    std::vector<juce::Point<int>> path;
+    for (int step = 0; step <= 10; ++step)
+        path.push_back (from + (to - from) * step / 10);
+    movePointerThrough (path);
+}
+
+/** Times any thread of the process went to sleep waiting (each is a wake-up later). */
+double processWaits()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_nvcsw;
+}
+
+/** What the whole process did over `seconds` of the host's loop: the share of one core it used,
+    and how often a thread of it woke up, per second. */
+struct Activity
+{
+    double cpuShare = 0.0, wakesPerSecond = 0.0;
+};
+
+Activity activityOver (double seconds)
+{
+    const double cpuBefore = processCpuSeconds(), waitsBefore = processWaits();
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+    runLikeAHost (seconds);
+    const double wall = 1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - wallBefore);
+    return { (processCpuSeconds() - cpuBefore) / wall, (processWaits() - waitsBefore) / wall };
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/** Process CPU (every thread) with the hosted editor open at its default size, 4 s after it
+    opened (a strip's whole loop), less the same process with the plug-in loaded and its editor
+    closed, as a share of one core: five rounds of 5 s closed then 5 s open, the median of each
+    (idle_pct, open_pct) and of their differences (added_pct); likewise the wake-ups of the
+    process's threads per second that opening adds (added_wakes), which a loaded machine does not
+    blur as it does CPU time. Argument 0 animations Off, 1 On with
+    nothing hovered (the default at rest), 2 Always On, 3 On with the pointer on one panel (one
+    strip plays). No audio runs. */
 void BM_EditorWindowIdleCpu (benchmark::State& state)
 {
+    constexpr int rounds = 5;
+    constexpr double spanSeconds = 5.0;
+    const int mode = (int) state.range (0);
+    BenchHome home (mode == 3 ? 1 : mode);
     juce::ScopedJuceInitialiser_GUI juce;
     if (! haveDisplay (state))
         return;
-    WindowBenchFolder folder;
-    const int mode = (int) state.range (0);
+    auto plugin = loadBundle (state);
+    if (plugin == nullptr)
+        return;
 
     for (auto _ : state)
     {
-        OpenEditor open;
-        auto& face = open.editor->mainPanel;
-        face.updateAnimationMode (mode == 3 ? 1 : mode);
-        if (open.editor->getScreenBounds().contains (juce::Desktop::getMousePosition()))
-            state.SkipWithError ("the screen is too small to keep the pointer off the editor");
-        if (mode == 3)
-            face.eqPanel.animationStrip->setPlaying (true);
-        pump (4000); // the window's settling, and one whole loop of the strips that play
+        std::vector<double> idle, open, added, addedWakes;
+        for (int round = 0; round < rounds; ++round)
+        {
+            movePointerAway();
+            runLikeAHost (1.0);
+            const auto closed = activityOver (spanSeconds);
+            idle.push_back (closed.cpuShare);
 
-        const double cpuBefore = threadCpuSeconds();
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        runLikeAHost (openSeconds);
-        const double cpu = threadCpuSeconds() - cpuBefore;
-        const double wall = 1.0e-3 * (juce::Time::getMillisecondCounterHiRes() - wallBefore);
+            auto editor = openEditor (*plugin, 0, 0);
+            if (editor == nullptr)
+            {
+                state.SkipWithError ("the bundle made no editor");
+                return;
+            }
+            if (editor->getScreenBounds().contains (juce::Desktop::getMousePosition()))
+                state.SkipWithError ("the screen is too small to keep the pointer off the editor");
+            runLikeAHost (1.0);
+            if (mode == 3)
+                hoverOnePanel (*editor);
+            runLikeAHost (4.0); // the window's settling, and one whole loop of the strips that play
 
-        state.SetIterationTime (wall);
-        state.counters["cpu_pct"] = 100.0 * cpu / wall;
-        state.counters["cpu_ms_per_s"] = 1000.0 * cpu / wall;
+            const auto shown = activityOver (spanSeconds);
+            open.push_back (shown.cpuShare);
+            added.push_back (open.back() - idle.back());
+            addedWakes.push_back (shown.wakesPerSecond - closed.wakesPerSecond);
+            editor.reset();
+        }
+        state.SetIterationTime (2.0 * rounds * spanSeconds);
+        state.counters["idle_pct"] = 100.0 * median (idle);
+        state.counters["open_pct"] = 100.0 * median (open);
+        state.counters["added_pct"] = 100.0 * median (added);
+        state.counters["added_wakes"] = median (addedWakes);
     }
 }
 BENCHMARK (BM_EditorWindowIdleCpu)
@@ -169,68 +300,62 @@ BENCHMARK (BM_EditorWindowIdleCpu)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);
 
-/** Resident-set growth for opening the editor of one instance in a window: one second after it opened
-    (first_open_mb, the strips' pictures still decoded for making their first frames) and once those
-    have been let go (first_mb: the open editor itself). Then the mean for each further editor of the
-    four instances open at once, settled the same way (further_mb); then for all strips of the four
-    playing a whole loop (playing_mb); and what is still held after every editor has closed
-    (after_close_mb). The processors exist before any count. */
+/** Resident-set growth of the process for the hosted editor, animations On: the peak over the
+    first 2 s after it opened (open_peak_mb), at rest 7 s later with nothing hovered (rest_mb),
+    the peak while the pointer rests 4 s on one panel, its strip playing (hover_peak_mb), then
+    with a second instance's editor open too (second_mb, what the second adds), and what is still
+    resident 7 s after both closed (after_close_mb), split into memory the process holds
+    (after_close_anon_mb) and pages of the bundle's code and the fonts it read (after_close_file_mb,
+    clean pages the system drops when it needs them). The plug-in instances exist before any count. */
 void BM_EditorWindowMemory (benchmark::State& state)
 {
-    constexpr int instances = 4;
+    BenchHome home (1);
     juce::ScopedJuceInitialiser_GUI juce;
     if (! haveDisplay (state))
         return;
-    WindowBenchFolder folder;
+    auto first = loadBundle (state);
+    auto second = loadBundle (state);
+    if (first == nullptr || second == nullptr)
+        return;
 
     for (auto _ : state)
     {
-        std::vector<std::unique_ptr<OrvaneTessaroAudioProcessor>> processors;
-        for (int i = 0; i < instances; ++i)
-            processors.push_back (std::make_unique<OrvaneTessaroAudioProcessor>());
-        pump (200);
-
-        std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
-        const auto open = [&] (int index)
-        {
-            editors.emplace_back (processors[(size_t) index]->createEditorIfNeeded());
-            editors.back()->setTopLeftPosition (40 * index, 40 * index);
-            editors.back()->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            editors.back()->setVisible (true);
-            pump (1000);
-        };
-
-        // JUCE's image cache lets a picture nobody holds go after five seconds.
-        constexpr int settleMs = 7000;
-        const double before = residentMegabytes();
+        constexpr double settleSeconds = 7.0;
         movePointerAway();
-        open (0);
-        state.counters["first_open_mb"] = residentMegabytes() - before;
-        pump (settleMs);
-        const double afterFirst = residentMegabytes();
-        for (int i = 1; i < instances; ++i)
-            open (i);
-        pump (settleMs);
-        const double afterAll = residentMegabytes();
+        runLikeAHost (1.0);
+        // What loading the instances freed is given back first, so that the editor's own growth is
+        // not hidden in memory the C library kept.
+        QEL::FreedMemory::giveBack();
+        const double before = residentMegabytes();
+        const double anonBefore = residentPartMegabytes ("RssAnon"), fileBefore = residentPartMegabytes ("RssFile");
 
-        state.counters["first_mb"] = afterFirst - before;
-        state.counters["further_mb"] = (afterAll - afterFirst) / (instances - 1);
-
-        // Every strip of every editor playing through a whole loop: the frames scaled to the
-        // drawn size are made once and shared by all.
-        for (auto& editor : editors)
-            if (auto* product = dynamic_cast<OrvaneTessaroAudioProcessorEditor*> (editor.get()))
-                product->mainPanel.updateAnimationMode (TessaroComponent::AlwaysOn);
-        pump (4000);
-        state.counters["playing_mb"] = residentMegabytes() - afterAll;
-
-        for (int i = instances; --i >= 0;)
+        auto editor = openEditor (*first, 0, 0);
+        if (editor == nullptr)
         {
-            close (*editors[(size_t) i], *processors[(size_t) i]);
-            editors[(size_t) i].reset();
+            state.SkipWithError ("the bundle made no editor");
+            return;
         }
-        pump (settleMs);
+        state.counters["open_peak_mb"] = peakOver (2.0) - before;
+        runLikeAHost (settleSeconds);
+        state.counters["rest_mb"] = residentMegabytes() - before;
+
+        hoverOnePanel (*editor);
+        state.counters["hover_peak_mb"] = peakOver (4.0) - before;
+        movePointerAway();
+        runLikeAHost (settleSeconds);
+
+        const double oneOpen = residentMegabytes();
+        auto other = openEditor (*second, 40, 40);
+        movePointerAway();
+        runLikeAHost (settleSeconds);
+        state.counters["second_mb"] = residentMegabytes() - oneOpen;
+
+        other.reset();
+        editor.reset();
+        runLikeAHost (settleSeconds);
         state.counters["after_close_mb"] = residentMegabytes() - before;
+        state.counters["after_close_anon_mb"] = residentPartMegabytes ("RssAnon") - anonBefore;
+        state.counters["after_close_file_mb"] = residentPartMegabytes ("RssFile") - fileBefore;
     }
 }
 BENCHMARK (BM_EditorWindowMemory)->Iterations (1)->Unit (benchmark::kMillisecond);

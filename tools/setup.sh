@@ -7,7 +7,7 @@ packages=(
     g++-aarch64-linux-gnu
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     espeak-ng sox
     xvfb xauth

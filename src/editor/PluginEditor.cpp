@@ -146,7 +146,12 @@ void OrvaneTessaroAudioProcessorEditor::updateUI()
 {
     QELAudioProcessorEditorBase::updateUI();
     auto& chain = processor.tessaroProcessor;
-    mainPanel.compressPanel.meter.setLevel (chain.compressProcessor.getMeterGain());
-    mainPanel.enhancePanel.deEssLamp.setActive (chain.enhanceProcessor.isDeEssing());
-    mainPanel.enhancePanel.deNoiseLamp.setActive (chain.enhanceProcessor.isDeNoising());
+    auto& deEss = mainPanel.enhancePanel.deEssLamp;
+    auto& deNoise = mainPanel.enhancePanel.deNoiseLamp;
+    const bool lampsBefore[] = { deEss.isActive(), deNoise.isActive() };
+    const bool meterMoving = mainPanel.compressPanel.meter.setLevel (chain.compressProcessor.getMeterGain());
+    deEss.setActive (chain.enhanceProcessor.isDeEssing());
+    deNoise.setActive (chain.enhanceProcessor.isDeNoising());
+    if (meterMoving || lampsBefore[0] != deEss.isActive() || lampsBefore[1] != deNoise.isActive())
+        noteTickChange();
 }

@@ -82,7 +82,10 @@ QELAudioProcessorEditorBase::~QELAudioProcessorEditorBase()
 {
     stopTimer();
     if (processorBase != nullptr)
+    {
         processorBase->editorVisible = false;
+        processorBase->freedMemory.ask();
+    }
     juce::PopupMenu::dismissAllActiveMenus();
 
     // The popup look-and-feel goes before the menu and the combo that use it.
@@ -200,7 +203,21 @@ void QELAudioProcessorEditorBase::cancelInputCalibration()
 
 void QELAudioProcessorEditorBase::timerCallback()
 {
+    tickChangedSomething = false;
     updateUI();
+    paceTicks();
+}
+
+void QELAudioProcessorEditorBase::noteTickChange() noexcept
+{
+    tickChangedSomething = true;
+}
+
+void QELAudioProcessorEditorBase::paceTicks()
+{
+    const int interval = tickPace.next (tickChangedSomething);
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void QELAudioProcessorEditorBase::onTempoChange (float bpm)
@@ -221,6 +238,8 @@ void QELAudioProcessorEditorBase::updateUI()
     if (processorBase != nullptr)
     {
         const bool learning = processorBase->midiLearnActive;
+        if (learning || midiLearnOverlay.isVisible())
+            noteTickChange();
         if (learning && ! midiLearnOverlay.isVisible())
         {
             midiLearnOverlay.setBounds (mainContainer.getLocalBounds());
@@ -245,7 +264,10 @@ void QELAudioProcessorEditorBase::updateUI()
     }
 
     if (repaintEveryTick)
+    {
+        noteTickChange();
         repaint();
+    }
 }
 
 void QELAudioProcessorEditorBase::learnMidiMapping (const juce::QELMidiMapping& mapping)

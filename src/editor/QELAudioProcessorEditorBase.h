@@ -1,6 +1,8 @@
 #pragma once
 
+
 #include "editor/AboutComponent.h"
+#include "widgets/TickPace.h"
 #include "widgets/BubbleMessageComponent.h"
 #include "editor/EditorDialogs.h"
 #include "widgets/HintClient.h"
@@ -79,7 +81,8 @@ public:
     /** Tells the processor the user cancelled the input calibration. */
     void cancelInputCalibration() override;
 
-    /** The 33 ms tick: runs updateUI. */
+    /** The tick: runs updateUI every 33 ms, or every 200 ms once a second of ticks changed nothing,
+        until one changes something again. */
     void timerCallback() override;
 
     /** Does nothing; product editors may react to their buttons. */
@@ -90,6 +93,10 @@ public:
 
     /** Per-tick work: the MIDI-learn overlay, then a repaint when repaintEveryTick is set. */
     virtual void updateUI();
+
+    /** Called from updateUI when this tick changed something shown (or is still changing it), so
+        that the tick keeps its fast rate. */
+    void noteTickChange() noexcept;
 
     /** Hook for double-clicks and Ctrl-releases on listened components; does nothing here. */
     virtual void resolveButtonDoubleClick (juce::Component*) {}
@@ -178,5 +185,11 @@ public:
     std::function<void (const juce::Array<juce::File>&)> onImportPresets;
 
 private:
+    void paceTicks();
+
+    bool tickChangedSomething = false; // set by noteTickChange during one tick
+    // 33 ms, or 200 ms after a second of ticks that changed nothing.
+    QEL::TickPace tickPace { 33, 200, 30 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QELAudioProcessorEditorBase)
 };

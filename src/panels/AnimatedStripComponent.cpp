@@ -1,5 +1,7 @@
 #include "panels/AnimatedStripComponent.h"
 
+#include "panels/PngFrameDecoder.h"
+
 namespace tessaro::gui
 {
 AnimatedStripComponent::AnimatedStripComponent (const juce::Image& image, int frames, Orientation stripOrientation,
@@ -12,19 +14,17 @@ AnimatedStripComponent::AnimatedStripComponent (const ScaledFrames::Picture& pic
                                                 Orientation stripOrientation, int fps)
     : strip (picture), numFrames (frames), framesPerSecond (fps), orientation (stripOrientation)
 {
-    const auto image = getPicture();
-    if (image.isValid() && numFrames > 0)
-    {
-        const bool horizontal = orientation == Orientation::horizontal;
-        frameWidth = horizontal ? image.getWidth() / numFrames : image.getWidth();
-        frameHeight = horizontal ? image.getHeight() : image.getHeight() / numFrames;
-    }
+    const auto frame =
+        PngFrameDecoder::frameArea (ScaledFrames::sizeOf (strip), numFrames, orientation == Orientation::vertical, 0);
+    frameWidth = frame.getWidth();
+    frameHeight = frame.getHeight();
     setOpaque (false);
 }
 
 AnimatedStripComponent::~AnimatedStripComponent()
 {
     stopTimer();
+    holdFrames (nullptr, false);
 }
 
 void AnimatedStripComponent::setPlaying (bool shouldPlay)
@@ -34,6 +34,17 @@ void AnimatedStripComponent::setPlaying (bool shouldPlay)
         stopTimer();
     else if (! isTimerRunning()) // a running timer keeps its beat
         startTimer (1000 / framesPerSecond);
+    holdFrames (scaledFrames, isTicking());
+}
+
+void AnimatedStripComponent::holdFrames (std::shared_ptr<ScaledFrames> set, bool asPlayer)
+{
+    if (isPlayer && scaledFrames != nullptr)
+        scaledFrames->removePlayer();
+    scaledFrames = std::move (set);
+    isPlayer = asPlayer && scaledFrames != nullptr;
+    if (isPlayer)
+        scaledFrames->addPlayer();
 }
 
 void AnimatedStripComponent::setCurrentFrame (int frame)
@@ -44,10 +55,25 @@ void AnimatedStripComponent::setCurrentFrame (int frame)
 
 void AnimatedStripComponent::paint (juce::Graphics& g)
 {
-    if (frameWidth <= 0 || frameHeight <= 0)
+    const auto made = ScaledFrames::madeSizeFor (g, getFrameSize(), getLocalBounds());
+    if (made.isEmpty())
         return;
-    ScaledFrames::draw (g, scaledFrames, strip, getFrameSize(), numFrames, orientation == Orientation::vertical,
-                        currentFrame, getLocalBounds());
+
+    if (scaledFrames == nullptr || scaledFrames->getFrameSize() != made)
+        holdFrames (ScaledFrames::get (strip, numFrames, orientation == Orientation::vertical, made.getWidth(),
+                                       made.getHeight()),
+                    isTicking());
+
+    // Playing: every frame, read in one pass. Stopped: the frame shown, kept here so that the set can
+    // let the others go.
+    if (isPlayer)
+        scaledFrames->makeAll();
+    if (shownIndex != currentFrame || shownFrame.getBounds() != made)
+    {
+        shownFrame = scaledFrames->frame (currentFrame);
+        shownIndex = currentFrame;
+    }
+    ScaledFrames::drawFrame (g, shownFrame, getLocalBounds());
 }
 
 void AnimatedStripComponent::step()

@@ -10,8 +10,9 @@
 namespace tessaro::gui
 {
 /** Plays a film strip: one picture holding every frame side by side (or stacked), stepped by
-    a timer that runs only while the strip plays. Frames are drawn from the shared copies scaled
-    to the drawn size (ScaledFrames), so a step repaints the strip's own bounds with a copy. */
+    a timer that runs only while the strip plays. Frames are drawn from the shared copies made at
+    the drawn size (ScaledFrames), so a step repaints the strip's own bounds with a copy. A stopped
+    strip holds only the frame it shows; a playing one holds every frame of its size. */
 class AnimatedStripComponent : public juce::Component, private juce::Timer
 {
 public:
@@ -24,7 +25,7 @@ public:
 
     /** Takes the picture, its frame count and the rate at which it plays; stopped at frame 0. */
     AnimatedStripComponent (const juce::Image& strip, int numFrames, Orientation orientation, int framesPerSecond);
-    /** The same for a picture loaded only while frames at the drawn size are being made from it: the
+    /** The same for a picture read only when frames at the drawn size are made from it: the
         component keeps its frame size, not its pixels. */
     AnimatedStripComponent (const ScaledFrames::Picture& strip, int numFrames, Orientation orientation,
                             int framesPerSecond);
@@ -45,8 +46,10 @@ public:
     bool isTicking() const noexcept { return isTimerRunning(); }
     /** The frame shown. */
     int getCurrentFrame() const noexcept { return currentFrame; }
-    /** The picture holding every frame (loaded again if nobody holds it). */
-    juce::Image getPicture() const { return strip.load != nullptr ? strip.load() : juce::Image(); }
+    /** The picture holding every frame, as the component reads it. */
+    const ScaledFrames::Picture& getPicture() const noexcept { return strip; }
+    /** The frame set last drawn from: for tests and benchmarks. */
+    const ScaledFrames* getScaledFrames() const noexcept { return scaledFrames.get(); }
     /** The size of one frame in the picture (0 x 0 for an invalid picture). */
     juce::Rectangle<int> getFrameSize() const noexcept { return { frameWidth, frameHeight }; }
 
@@ -61,6 +64,8 @@ public:
 
 private:
     void timerCallback() override { step(); }
+    /** Holds a frame set, as one of its players or not. */
+    void holdFrames (std::shared_ptr<ScaledFrames> set, bool asPlayer);
 
     ScaledFrames::Picture strip;
     int frameWidth = 0, frameHeight = 0;
@@ -71,7 +76,10 @@ private:
     int direction = 0;
     bool looping = false;
     bool playing = false;
-    std::shared_ptr<ScaledFrames> scaledFrames;
+    std::shared_ptr<ScaledFrames> scaledFrames; // the frames at the drawn size
+    bool isPlayer = false;                      // counted among the set's players
+    juce::Image shownFrame;                     // the frame last drawn
+    int shownIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnimatedStripComponent)
 };

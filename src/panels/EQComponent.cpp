@@ -135,7 +135,7 @@ void EQComponent::drawMainPathImpl (juce::Graphics& g)
 //==============================================================================
 EQContainer::EQContainer()
 {
-    startTimer (repaintTimer, 33);
+    startTimer (repaintTimer, repaintPace.first());
     startTimer (bandTimer, 25);
 }
 
@@ -147,9 +147,26 @@ EQContainer::~EQContainer()
 
 void EQContainer::timerCallback (int timerID)
 {
-    if (timerID == repaintTimer && (view == nullptr || view->drawnStateChanged()))
-        repaint();
+    if (timerID == repaintTimer)
+    {
+        const bool changed = view == nullptr || view->drawnStateChanged();
+        if (changed)
+            repaint();
+        paceTimers (repaintPace.next (changed));
+    }
     else if (timerID == bandTimer && onBandUpdate)
         onBandUpdate();
+}
+
+// The view, its band and the repaint check all slow down together while nothing they show moves.
+void EQContainer::paceTimers (int repaintMs)
+{
+    if (getTimerInterval (repaintTimer) == repaintMs)
+        return;
+    const bool resting = repaintMs != repaintPace.first();
+    startTimer (repaintTimer, repaintMs);
+    startTimer (bandTimer, resting ? repaintMs : 25);
+    if (view != nullptr)
+        view->startTimer (repaintMs);
 }
 } // namespace tessaro::gui

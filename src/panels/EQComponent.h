@@ -2,6 +2,7 @@
 
 #include "blur/CachedShadows.h"
 #include "panels/QELEQComponent.h"
+#include "widgets/TickPace.h"
 
 #include <functional>
 #include <vector>
@@ -65,7 +66,8 @@ private:
 };
 
 /** Holds one EQ view: every 33 ms repaints it when it changed (or always, when no view is watched), and
-    every 25 ms asks its owner to refresh the band. */
+    every 25 ms asks its owner to refresh the band. After a second in which the view drew nothing new,
+    both, and the view's own tick, run every 100 ms until it changes again. */
 class EQContainer : public juce::Component, public juce::MultiTimer
 {
 public:
@@ -84,5 +86,10 @@ public:
     EQComponent* view = nullptr;
 
     static constexpr int repaintTimer = 0, bandTimer = 1;
+
+private:
+    void paceTimers (int repaintMs);
+
+    QEL::TickPace repaintPace { 33, 100, 30 };
 };
 } // namespace tessaro::gui

@@ -29,17 +29,19 @@ MeterComponentBase::MeterComponentBase()
     shownPeak = peak;
 }
 
-void MeterComponentBase::setLevel (float linearLevel)
+bool MeterComponentBase::setLevel (float linearLevel)
 {
     const float db = juce::jlimit (range.start, range.end, decibelsOf (linearLevel));
     const float position = range.convertTo0to1 (db);
     level = smoothed (level, position, levelRise, levelFall);
     peak = smoothed (peak, position, peakRise, peakFall);
+    const bool moving = std::abs (level - position) >= repaintStep || std::abs (peak - position) >= repaintStep;
     if (std::abs (level - shownLevel) < repaintStep && std::abs (peak - shownPeak) < repaintStep)
-        return;
+        return moving;
     shownLevel = level;
     shownPeak = peak;
     repaint();
+    return true;
 }
 
 void MeterComponentBase::paint (juce::Graphics& g)

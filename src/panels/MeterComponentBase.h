@@ -15,8 +15,9 @@ public:
     ~MeterComponentBase() override = default;
 
     /** Takes a linear level (1 = 0 dB; zero, negative or NaN read as -100 dB) and updates level
-        and peak; repaints only when either moved by repaintStep or more since the last repaint. */
-    void setLevel (float linearLevel);
+        and peak; repaints only when either moved by repaintStep or more since the last repaint.
+        Returns false once both rest within repaintStep of where this level puts them. */
+    bool setLevel (float linearLevel);
 
     /** Draws the meter through drawMeter. */
     void paint (juce::Graphics& g) override;

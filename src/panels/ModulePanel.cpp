@@ -22,16 +22,13 @@ ModulePanel::ModulePanel (juce::AudioProcessorValueTreeState& state, QELComponen
     listenTo (Params::paramBypass);
     listenTo (frame.powerParameter);
 
-    offImage.setImage (QEL::EmbeddedResources::image (frame.offImage, frame.offImageSize));
+    offImage.setPicture (ScaledFrames::embedded (frame.offImage, frame.offImageSize));
     offImage.setImagePlacement (juce::RectanglePlacement::stretchToFit);
     addChildComponent (offImage);
 
-    // The strip is decoded only while frames at the drawn size are made from it (shared through JUCE's
-    // image cache while that lasts); the face holds those frames, not the full-size strip.
-    const auto* data = frame.animationStrip;
-    const int size = frame.animationStripSize;
+    // The strip is read straight into frames at the drawn size; the face never holds it whole.
     animationStrip = std::make_unique<AnimatedStripComponent> (
-        ScaledFrames::Picture { data, [data, size] { return QEL::EmbeddedResources::image (data, size); } }, 90,
+        ScaledFrames::embedded (frame.animationStrip, frame.animationStripSize), 90,
         AnimatedStripComponent::Orientation::horizontal, 25);
     animationStrip->setDirection (0);
     animationStrip->setLooping (true);

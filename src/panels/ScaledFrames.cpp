@@ -1,5 +1,8 @@
 #include "panels/ScaledFrames.h"
 
+#include "editor/FreedMemory.h"
+#include "panels/PngFrameDecoder.h"
+
 #include <map>
 #include <tuple>
 
@@ -10,7 +13,7 @@ namespace
     using Key = std::tuple<const void*, int, bool, int, int>;
 
     /** Every set in use, by picture, framing and size; an entry outlives its set only until the
-        next request for the same key. */
+        next request for a set. */
     std::map<Key, std::weak_ptr<ScaledFrames>>& registry()
     {
         static std::map<Key, std::weak_ptr<ScaledFrames>> sets;
@@ -24,12 +27,20 @@ namespace
             i = i->second.expired() ? sets.erase (i) : std::next (i);
     }
 
-    juce::Rectangle<int> frameSizeOf (const juce::Image& source, int numFrames, bool vertical) noexcept
+    /** Frames of a decoded picture, each copied out (so that none keeps the whole picture) or shrunk. */
+    std::vector<juce::Image> framesOf (const juce::Image& source, int numFrames, bool vertical,
+                                       const std::vector<int>& indices, int width, int height)
     {
-        if (! source.isValid() || numFrames <= 0)
-            return {};
-        return vertical ? juce::Rectangle<int> (source.getWidth(), source.getHeight() / numFrames)
-                        : juce::Rectangle<int> (source.getWidth() / numFrames, source.getHeight());
+        std::vector<juce::Image> made;
+        for (const int index : indices)
+        {
+            const auto area =
+                source.getClippedImage (PngFrameDecoder::frameArea (source.getBounds(), numFrames, vertical, index));
+            made.push_back (area.getWidth() == width && area.getHeight() == height
+                                ? area.createCopy()
+                                : area.rescaled (width, height, juce::Graphics::highResamplingQuality));
+        }
+        return made;
     }
 } // namespace
 
@@ -47,6 +58,18 @@ ScaledFrames::~ScaledFrames()
 ScaledFrames::Picture ScaledFrames::held (const juce::Image& image)
 {
     return { image.getPixelData(), [image] { return image; } };
+}
+
+ScaledFrames::Picture ScaledFrames::embedded (const void* data, int size)
+{
+    return { data, {}, data, data != nullptr && size > 0 ? (size_t) size : 0 };
+}
+
+juce::Rectangle<int> ScaledFrames::sizeOf (const Picture& picture)
+{
+    if (picture.encoded != nullptr)
+        return PngFrameDecoder (picture.encoded, picture.encodedSize).getPictureSize();
+    return picture.load != nullptr ? picture.load().getBounds() : juce::Rectangle<int>();
 }
 
 std::shared_ptr<ScaledFrames> ScaledFrames::get (const Picture& picture, int numFrames, bool vertical, int width,
@@ -69,93 +92,128 @@ std::shared_ptr<ScaledFrames> ScaledFrames::get (const juce::Image& source, int 
     return get (held (source), numFrames, vertical, width, height);
 }
 
+void ScaledFrames::make (const std::vector<int>& indices)
+{
+    if (unreadable)
+        return;
+    std::vector<juce::Image> made;
+    if (picture.encoded != nullptr)
+        made =
+            PngFrameDecoder (picture.encoded, picture.encodedSize).decode (numFrames, vertical, indices, width, height);
+    else if (const auto source = picture.load != nullptr ? picture.load() : juce::Image(); source.isValid())
+        made = framesOf (source, numFrames, vertical, indices, width, height);
+
+    for (size_t i = 0; i < made.size(); ++i)
+        frames[(size_t) indices[i]] = made[i];
+    // A picture that gave no frame is not read again on every repaint.
+    unreadable = made.empty() || ! made.front().isValid();
+}
+
+juce::Image ScaledFrames::frame (int index)
+{
+    const int i = juce::jlimit (0, numFrames - 1, index);
+    if (! frames[(size_t) i].isValid())
+        make ({ i });
+    return frames[(size_t) i];
+}
+
+void ScaledFrames::makeAll()
+{
+    std::vector<int> missing;
+    for (int i = 0; i < numFrames; ++i)
+        if (! frames[(size_t) i].isValid())
+            missing.push_back (i);
+    if (! missing.empty())
+        make (missing);
+}
+
+void ScaledFrames::addPlayer()
+{
+    ++players;
+    stopTimer();
+}
+
+void ScaledFrames::removePlayer()
+{
+    players = juce::jmax (0, players - 1);
+    if (players == 0)
+        startTimer (releaseDelayMs);
+}
+
 void ScaledFrames::timerCallback()
 {
     stopTimer();
-    source = {};
-}
-
-juce::Rectangle<int> ScaledFrames::sourceArea (int index) const noexcept
-{
-    const auto size = frameSizeOf (source, numFrames, vertical);
-    return vertical ? size.withY (index * size.getHeight()) : size.withX (index * size.getWidth());
-}
-
-const juce::Image& ScaledFrames::frame (int index)
-{
-    auto& made = frames[(size_t) juce::jlimit (0, numFrames - 1, index)];
-    if (made.isValid())
-        return made;
-
-    if (! source.isValid() && picture.load != nullptr)
-        source = picture.load();
-    if (! source.isValid())
-        return made;
-
-    const auto area = source.getClippedImage (sourceArea (juce::jlimit (0, numFrames - 1, index)));
-    made = area.getWidth() == width && area.getHeight() == height
-               ? area.createCopy() // its own pixels, so that the whole picture can go
-               : area.rescaled (width, height, juce::Graphics::highResamplingQuality);
-
-    // Every frame made: the picture is needed no more. Otherwise it waits a little for the next frame.
-    if (++numMade == numFrames)
-    {
-        stopTimer();
-        source = {};
-    }
-    else
-    {
-        startTimer (pictureHoldMs);
-    }
-    return made;
+    if (players != 0)
+        return;
+    for (auto& made : frames)
+        made = {};
+    QEL::FreedMemory::giveBack();
 }
 
 int ScaledFrames::getNumFramesMade() const noexcept
 {
-    return numMade;
+    int made = 0;
+    for (const auto& f : frames)
+        made += f.isValid() ? 1 : 0;
+    return made;
+}
+
+juce::Rectangle<int> ScaledFrames::madeSizeFor (const juce::Graphics& g, juce::Rectangle<int> frameSize,
+                                                juce::Rectangle<int> destination)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = juce::roundToInt ((float) destination.getWidth() * scale);
+    const int h = juce::roundToInt ((float) destination.getHeight() * scale);
+    if (w <= 0 || h <= 0 || frameSize.isEmpty())
+        return {};
+    return { juce::jmin (w, frameSize.getWidth()), juce::jmin (h, frameSize.getHeight()) };
+}
+
+void ScaledFrames::drawFrame (juce::Graphics& g, const juce::Image& frame, juce::Rectangle<int> destination)
+{
+    if (! frame.isValid() || destination.isEmpty())
+        return;
+
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = juce::roundToInt ((float) destination.getWidth() * scale);
+    const int h = juce::roundToInt ((float) destination.getHeight() * scale);
+    if (w != frame.getWidth() || h != frame.getHeight())
+    {
+        // Drawn larger than the picture's own frame: enlarged as drawn.
+        g.drawImage (frame, destination.toFloat());
+        return;
+    }
+
+    // In device pixels, the frame lands on whole pixels: a copy, never a resample.
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageAt (frame, juce::roundToInt ((float) destination.getX() * scale),
+                   juce::roundToInt ((float) destination.getY() * scale));
 }
 
 void ScaledFrames::draw (juce::Graphics& g, std::shared_ptr<ScaledFrames>& cache, const juce::Image& source,
                          int numFrames, bool vertical, int index, juce::Rectangle<int> destination)
 {
+    const auto frameSize = PngFrameDecoder::frameArea (source.getBounds(), numFrames, vertical, 0);
     if (cache == nullptr || cache->picture.identity != source.getPixelData())
-        draw (g, cache, held (source), frameSizeOf (source, numFrames, vertical), numFrames, vertical, index,
-              destination);
+        draw (g, cache, held (source), frameSize, numFrames, vertical, index, destination);
     else
-        draw (g, cache, cache->picture, frameSizeOf (source, numFrames, vertical), numFrames, vertical, index,
-              destination);
+        draw (g, cache, cache->picture, frameSize, numFrames, vertical, index, destination);
 }
 
 void ScaledFrames::draw (juce::Graphics& g, std::shared_ptr<ScaledFrames>& cache, const Picture& picture,
                          juce::Rectangle<int> frameSize, int numFrames, bool vertical, int index,
                          juce::Rectangle<int> destination)
 {
-    if (frameSize.isEmpty() || destination.isEmpty())
+    const auto made = madeSizeFor (g, frameSize, destination);
+    if (made.isEmpty() || destination.isEmpty())
         return;
-
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int w = juce::roundToInt ((float) destination.getWidth() * scale);
-    const int h = juce::roundToInt ((float) destination.getHeight() * scale);
-    if (w <= 0 || h <= 0 || w > frameSize.getWidth() || h > frameSize.getHeight())
-    {
-        // Enlarging would hold more pixels than the picture has: resample it as drawn.
-        const int i = juce::jlimit (0, numFrames - 1, index);
-        const auto source = picture.load != nullptr ? picture.load() : juce::Image();
-        g.drawImage (source, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
-                     vertical ? 0 : i * frameSize.getWidth(), vertical ? i * frameSize.getHeight() : 0,
-                     frameSize.getWidth(), frameSize.getHeight());
-        return;
-    }
 
     if (cache == nullptr || cache->picture.identity != picture.identity || cache->numFrames != numFrames ||
-        cache->vertical != vertical || cache->width != w || cache->height != h)
-        cache = get (picture, numFrames, vertical, w, h);
+        cache->vertical != vertical || cache->getFrameSize() != made)
+        cache = get (picture, numFrames, vertical, made.getWidth(), made.getHeight());
 
-    // In device pixels, the frame lands on whole pixels: a copy, never a resample.
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageAt (cache->frame (index), juce::roundToInt ((float) destination.getX() * scale),
-                   juce::roundToInt ((float) destination.getY() * scale));
+    drawFrame (g, cache->frame (index), destination);
 }
 } // namespace tessaro::gui

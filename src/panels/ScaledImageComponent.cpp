@@ -1,6 +1,6 @@
 #include "panels/ScaledImageComponent.h"
 
-#include "panels/ScaledFrames.h"
+#include "panels/PngFrameDecoder.h"
 
 namespace tessaro::gui
 {
@@ -9,8 +9,22 @@ ScaledImageComponent::~ScaledImageComponent() = default;
 
 void ScaledImageComponent::setPicture (const juce::Image& picture)
 {
+    embedded = {};
+    embeddedSize = {};
+    scaled.reset();
     setImage (picture);
     setOpaque (isFullyOpaque (picture));
+}
+
+void ScaledImageComponent::setPicture (const ScaledFrames::Picture& picture)
+{
+    const PngFrameDecoder decoder (picture.encoded, picture.encodedSize);
+    embedded = picture;
+    embeddedSize = decoder.getPictureSize();
+    scaled.reset();
+    setImage ({});
+    setOpaque (decoder.isOpaque());
+    repaint();
 }
 
 bool ScaledImageComponent::isFullyOpaque (const juce::Image& picture)
@@ -30,6 +44,9 @@ bool ScaledImageComponent::isFullyOpaque (const juce::Image& picture)
 void ScaledImageComponent::paint (juce::Graphics& g)
 {
     g.setOpacity (1.0f);
-    ScaledFrames::draw (g, scaled, getImage(), 1, false, 0, getLocalBounds());
+    if (embedded.encoded != nullptr)
+        ScaledFrames::draw (g, scaled, embedded, embeddedSize, 1, false, 0, getLocalBounds());
+    else
+        ScaledFrames::draw (g, scaled, getImage(), 1, false, 0, getLocalBounds());
 }
 } // namespace tessaro::gui

@@ -83,7 +83,7 @@ std::array<tessaro::gui::ModulePanel*, 6> TessaroComponent::modulePanels() noexc
 void TessaroComponent::initComponents()
 {
     backgroundImage.setPicture (
-        QEL::EmbeddedResources::image (BinaryData::background_png, BinaryData::background_pngSize));
+        tessaro::gui::ScaledFrames::embedded (BinaryData::background_png, BinaryData::background_pngSize));
     addAndMakeVisible (backgroundImage);
 
     brandLogo = logo (BinaryData::orvane_logo_svg, BinaryData::orvane_logo_svgSize);
@@ -241,7 +241,7 @@ void TessaroComponent::resized()
         c.setBounds (GuiUtils::enclosing ({ x, y, w, h }, scale));
     };
 
-    const auto background = backgroundImage.getImage().getBounds();
+    const auto background = backgroundImage.getPictureSize();
     place (backgroundImage, 0, 0, (float) background.getWidth(), (float) background.getHeight());
     overlay.setBounds (getLocalBounds());
 

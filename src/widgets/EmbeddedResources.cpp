@@ -13,7 +13,9 @@ juce::Typeface::Ptr EmbeddedResources::typeface (const char* data, int size)
 
 juce::Image EmbeddedResources::image (const char* data, int size)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    if (data == nullptr || size <= 0)
+        return {};
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
 }
 
 std::unique_ptr<juce::Drawable> EmbeddedResources::drawable (const char* data, int size)

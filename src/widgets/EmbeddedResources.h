@@ -12,8 +12,8 @@ struct EmbeddedResources
     /** A new typeface made from a TrueType block, or nullptr for an empty block. */
     static juce::Typeface::Ptr typeface (const char* data, int size);
 
-    /** The decoded image of a PNG block, cached by its address: only for blocks that live as
-        long as the process, such as the BinaryData constants. */
+    /** A new image decoded whole from a PNG block, cached nowhere: it lives as long as its holders.
+        The face reads its pictures at the drawn size instead (ScaledFrames::embedded). */
     static juce::Image image (const char* data, int size);
 
     /** A new drawable parsed from an SVG block, or nullptr when it does not parse. */

@@ -214,6 +214,23 @@ TEST_F (EditorTest, LampsRepaintOnlyWhenTheirStateChangesAndTheMeterFollowsTheCh
     EXPECT_FALSE (lamp.isActive());
 }
 
+// With nothing to show the tick slows to 200 ms after a second; a meter that moves brings it back to
+// 33 ms at once.
+TEST_F (EditorTest, TheTickRestsWhileNothingChangesAndWakesWithTheMeter)
+{
+    auto& e = open();
+    EXPECT_EQ (e.getTimerInterval(), 33);
+    for (int i = 0; i < 40; ++i)
+        e.timerCallback();
+    EXPECT_EQ (e.getTimerInterval(), 200);
+
+    auto& meter = e.mainPanel.compressPanel.meter;
+    meter.levelRise = meter.peakRise = 0.5f;
+    meter.level = meter.peak = 0.0f; // far below the idle chain's 0 dB: the bar rises back over ticks
+    e.timerCallback();
+    EXPECT_EQ (e.getTimerInterval(), 33);
+}
+
 TEST_F (EditorTest, HelpMenuAndManual)
 {
     auto& e = open();

@@ -105,6 +105,27 @@ TEST (EQContainer, RefreshesTheBandEvery25ms)
     EXPECT_TRUE (gui_test::pumpUntil ([&updates] { return updates >= 2; }));
 }
 
+// A container whose view draws nothing new slows its checks, its band refresh and the view's own tick
+// to 100 ms after a second; the view changing brings all back to their fast rates.
+TEST (EQContainer, RestsWhileTheViewDrawsNothingNew)
+{
+    tessaro::gui::EQContainer container;
+    EQComponent view { { 0.707f, 3.5f, 0.01f } };
+    view.setSize (200, 100);
+    container.view = &view;
+    for (int i = 0; i < 40; ++i)
+        container.timerCallback (tessaro::gui::EQContainer::repaintTimer);
+    EXPECT_EQ (container.getTimerInterval (tessaro::gui::EQContainer::repaintTimer), 100);
+    EXPECT_EQ (container.getTimerInterval (tessaro::gui::EQContainer::bandTimer), 100);
+    EXPECT_EQ (view.getTimerInterval(), 100);
+
+    view.setSize (300, 100); // the curve spans a new width
+    container.timerCallback (tessaro::gui::EQContainer::repaintTimer);
+    EXPECT_EQ (container.getTimerInterval (tessaro::gui::EQContainer::repaintTimer), 33);
+    EXPECT_EQ (container.getTimerInterval (tessaro::gui::EQContainer::bandTimer), 25);
+    EXPECT_EQ (view.getTimerInterval(), 33);
+}
+
 //==============================================================================
 TEST (DualEQComponent, StartsFlatWithHandlesAt20And80Percent)
 {

@@ -22,15 +22,15 @@ juce::Image threeFrames()
 } // namespace
 
 // A 20 x 20 destination at several context scales: shrunk frames are copied from the shared set
-// (made once, at the device size), enlarged ones are resampled from the picture; either way the
-// right frame fills the destination.
+// (made once, at the device size), enlarged ones are drawn from a frame at the picture's own size;
+// either way the right frame fills the destination.
 TEST (ScaledFrames, DrawsTheFrameAtEveryScaleAndKeepsOnlyShrunkCopies)
 {
     const struct
     {
         float scale;
-        int madeSize; // 0: nothing kept
-    } cases[] = { { 0.5f, 10 }, { 0.8f, 16 }, { 1.0f, 20 }, { 1.5f, 0 } };
+        int madeSize;
+    } cases[] = { { 0.5f, 10 }, { 0.8f, 16 }, { 1.0f, 20 }, { 1.5f, 20 } };
 
     const auto strip = threeFrames();
     for (const auto& c : cases)
@@ -47,14 +47,9 @@ TEST (ScaledFrames, DrawsTheFrameAtEveryScaleAndKeepsOnlyShrunkCopies)
         const int inside = juce::roundToInt (15.0f * c.scale), outside = juce::roundToInt (2.0f * c.scale);
         EXPECT_EQ (target.getPixelAt (inside, inside), juce::Colours::lime);
         EXPECT_EQ (target.getPixelAt (outside, outside), juce::Colours::transparentBlack);
-        if (c.madeSize == 0)
-            EXPECT_EQ (cache, nullptr);
-        else
-        {
-            ASSERT_NE (cache, nullptr);
-            EXPECT_EQ (cache->getFrameSize(), juce::Rectangle<int> (c.madeSize, c.madeSize));
-            EXPECT_EQ (cache->getNumFramesMade(), 1);
-        }
+        ASSERT_NE (cache, nullptr);
+        EXPECT_EQ (cache->getFrameSize(), juce::Rectangle<int> (c.madeSize, c.madeSize));
+        EXPECT_EQ (cache->getNumFramesMade(), 1);
     }
 }
 
@@ -90,39 +85,41 @@ TEST (ScaledImageComponent, OpaqueOnlyForAPictureWithoutTranslucentPixels)
     EXPECT_TRUE (picture.isOpaque());
     picture.setPicture (holed);
     EXPECT_FALSE (picture.isOpaque());
-    picture.setPicture ({});
+    picture.setPicture (juce::Image());
     EXPECT_FALSE (picture.isOpaque());
 }
 
-// A picture loaded on demand, as the module panels' strips are: the set holds it only while frames are
-// missing, loads it again for a later frame, and its frames equal those made from a held picture.
-TEST (ScaledFrames, APictureLoadedOnDemandIsLetGoOnceEveryFrameIsMade)
+// A set keeps every frame while anything plays through it, and lets them go a while after the last
+// player stopped; a frame a component still shows stays valid in its hands.
+TEST (ScaledFrames, FramesGoAWhileAfterTheLastPlayerStops)
 {
-    const auto strip = threeFrames();
+    auto set = ScaledFrames::get (threeFrames(), 3, false, 10, 10);
+    set->addPlayer();
+    set->addPlayer();
+    set->makeAll();
+    const auto shown = set->frame (1);
+    set->removePlayer();
+    EXPECT_EQ (set->getNumFramesMade(), 3) << "one player left";
+
+    set->removePlayer();
+    EXPECT_TRUE (test_support::waitUntil ([&] { return set->getNumFramesMade() == 0; },
+                                          "the frames to be let go after the last player stopped"));
+    EXPECT_EQ (shown.getPixelAt (5, 5), juce::Colours::lime);
+    EXPECT_EQ (set->frame (2).getPixelAt (5, 5), juce::Colours::blue) << "made again when asked";
+}
+
+// A picture that gives no frame paints nothing and is not read again on every repaint.
+TEST (ScaledFrames, APictureThatGivesNoFrameIsReadOnce)
+{
     int loads = 0;
-    const ScaledFrames::Picture picture { &loads, [&loads, strip]
-                                          {
-                                              ++loads;
-                                              return strip.createCopy();
-                                          } };
-    auto onDemand = ScaledFrames::get (picture, 3, false, 10, 10);
-    auto fromHeld = ScaledFrames::get (strip, 3, false, 10, 10);
-    EXPECT_NE (onDemand, fromHeld);
-    EXPECT_EQ (ScaledFrames::get (picture, 3, false, 10, 10), onDemand) << "one set per picture identity";
-
-    onDemand->frame (0);
-    EXPECT_TRUE (onDemand->holdsPicture()) << "two frames still missing";
-    EXPECT_TRUE (
-        test_support::waitUntil ([&] { return ! onDemand->holdsPicture(); }, "the picture to be let go after a pause"));
-
-    onDemand->frame (1);
-    onDemand->frame (2);
-    EXPECT_EQ (loads, 2);
-    EXPECT_FALSE (onDemand->holdsPicture()) << "every frame made";
-
-    for (int i = 0; i < 3; ++i)
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x)
-                ASSERT_EQ (onDemand->frame (i).getPixelAt (x, y), fromHeld->frame (i).getPixelAt (x, y)) << i;
-    EXPECT_EQ (loads, 2);
+    const ScaledFrames::Picture broken { &loads, [&loads]
+                                         {
+                                             ++loads;
+                                             return juce::Image();
+                                         } };
+    auto set = ScaledFrames::get (broken, 3, false, 10, 10);
+    EXPECT_FALSE (set->frame (0).isValid());
+    EXPECT_FALSE (set->frame (1).isValid());
+    set->makeAll();
+    EXPECT_EQ (loads, 1);
 }

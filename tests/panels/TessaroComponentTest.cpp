@@ -305,22 +305,32 @@ TEST (GuiUtils, HorizontalGradientLineIsBrightestInTheMiddle)
     EXPECT_TRUE (image.getPixelAt (96, 267).isTransparent());
 }
 
-TEST_F (EditorTest, TwoOpenFacesShareEveryDecodedPicture)
+// Two open faces draw from the same frame sets, and a face at rest holds only the frame each of its
+// stopped strips shows, never a whole strip.
+TEST_F (EditorTest, TwoOpenFacesShareTheFramesTheyDraw)
 {
-    auto& first = open().mainPanel;
+    auto& firstEditor = open();
     OrvaneTessaroAudioProcessor otherProcessor;
     OrvaneTessaroAudioProcessorEditor otherEditor (otherProcessor);
-    auto& second = otherEditor.mainPanel;
+    for (juce::Component* editor : { (juce::Component*) &firstEditor, (juce::Component*) &otherEditor })
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true,
+                           juce::SoftwareImageType());
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+    }
 
-    EXPECT_EQ (first.backgroundImage.getImage().getPixelData(), second.backgroundImage.getImage().getPixelData());
+    auto& first = firstEditor.mainPanel;
+    auto& second = otherEditor.mainPanel;
+    ASSERT_NE (first.backgroundImage.getScaledFrames(), nullptr);
+    EXPECT_EQ (first.backgroundImage.getScaledFrames(), second.backgroundImage.getScaledFrames());
     const auto firstPanels = first.modulePanels(), secondPanels = second.modulePanels();
     for (size_t i = 0; i < firstPanels.size(); ++i)
     {
         SCOPED_TRACE (i);
-        const auto& a = *firstPanels[i];
-        const auto& b = *secondPanels[i];
-        ASSERT_TRUE (a.animationStrip->getPicture().isValid());
-        EXPECT_EQ (a.animationStrip->getPicture().getPixelData(), b.animationStrip->getPicture().getPixelData());
-        EXPECT_EQ (a.offImage.getImage().getPixelData(), b.offImage.getImage().getPixelData());
+        const auto* a = firstPanels[i]->animationStrip->getScaledFrames();
+        ASSERT_NE (a, nullptr);
+        EXPECT_EQ (a, secondPanels[i]->animationStrip->getScaledFrames());
+        EXPECT_EQ (a->getNumFramesMade(), 1) << "a stopped strip holds only the frame it shows";
     }
 }

@@ -32,7 +32,6 @@ PresetMenuComponent::PresetMenuComponent (PresetManagerModel* presetModel, Prese
     selectionPanel->label.setText (name, sendNotification);
     selectionPanel->label.setTooltip (name);
     timerCallback();
-    startTimer (33);
 }
 
 PresetMenuComponent::~PresetMenuComponent()
@@ -53,6 +52,19 @@ void PresetMenuComponent::addComponents()
 }
 
 //==============================================================================
+void PresetMenuComponent::parentHierarchyChanged()
+{
+    // The changed mark is polled only while the bar is part of a face: a bar never added (the
+    // editor base's own, in a product with a bar of its own) wakes nothing.
+    if (getParentComponent() == nullptr && ! isOnDesktop())
+        stopTimer();
+    else if (! isTimerRunning())
+    {
+        timerCallback();
+        startTimer (33);
+    }
+}
+
 void PresetMenuComponent::timerCallback()
 {
     auto& label = selectionPanel->label;

@@ -36,6 +36,8 @@ public:
 
     /** The 33 ms tick: the name in italics while the preset has unsaved changes. */
     void timerCallback() override;
+    /** Starts the tick while the bar is in a parent or on the desktop, stops it otherwise. */
+    void parentHierarchyChanged() override;
     /** Shows the loaded preset's name and rebuilds the menus. */
     void onPresetChange (File presetFile) override;
     /** Listens to no button. */
