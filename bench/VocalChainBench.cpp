@@ -10,7 +10,8 @@
 // Memory/<setting>/<rate>: the resident-set growth per instance over 16 prepared instances (MiB_per_instance),
 // at 48 and 192 kHz: the defaults (reverb and echo Off), the factory start state ("Bright Room"), the
 // heaviest setting, and each reverb type at Amount 50 with every other control at its default
-// (Memory/Reverb<type>). The editor's memory is in EditorWindowBench.cpp (BM_EditorWindowMemory).
+// (Memory/Reverb<type>). The editor's memory is in hosted/EditorWindowBench.cpp (BM_EditorWindowMemory, in
+// tessaro_peer_bench).
 #include "BlockTiming.h"
 
 #include "core/PlatformPaths.h"

@@ -3,8 +3,9 @@
 // the message thread, JUCE's timer threads of host and plug-in), memory the process's resident
 // set. Without a display every row is skipped.
 
-#include "editor/FreedMemory.h"
 #include "render/PluginHost.h"
+
+#include <malloc.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -325,7 +326,7 @@ void BM_EditorWindowMemory (benchmark::State& state)
         runLikeAHost (1.0);
         // What loading the instances freed is given back first, so that the editor's own growth is
         // not hidden in memory the C library kept.
-        QEL::FreedMemory::giveBack();
+        malloc_trim (0);
         const double before = residentMegabytes();
         const double anonBefore = residentPartMegabytes ("RssAnon"), fileBefore = residentPartMegabytes ("RssFile");
 
