@@ -44,6 +44,8 @@ struct ReverbProcessor::BuildSide : ReverbBuilderThread::Client
     /** A new engine of a type, configured and prepared (caller holds buildLock). */
     std::unique_ptr<EngineRecord> build (int type, double rate);
     bool chosenEngineIsReady (int type, double rate) const noexcept;
+    /** Frees a parked engine of another type or rate than chosen (caller holds buildLock). */
+    void freeUnwantedParkedEngine (int type, double rate);
     void publish (std::unique_ptr<EngineRecord> record);
     void listAndFaultIn (EngineRecord& record) const;
 
@@ -232,6 +234,15 @@ std::unique_ptr<ReverbProcessor::EngineRecord> ReverbProcessor::BuildSide::build
     return record;
 }
 
+void ReverbProcessor::BuildSide::freeUnwantedParkedEngine (int type, double rate)
+{
+    // A holder switched off runs no block that would take it; only holders of the build lock park engines, so the
+    // exchange returns this one or nothing (the audio thread took it).
+    const auto* parked = pending.load();
+    if (parked != nullptr && (parked->type != type || parked->sampleRate != rate))
+        delete pending.exchange (nullptr, std::memory_order_acq_rel);
+}
+
 bool ReverbProcessor::BuildSide::chosenEngineIsReady (int type, double rate) const noexcept
 {
     if (type == 0 || runningType.load() == type)
@@ -245,12 +256,14 @@ bool ReverbProcessor::BuildSide::chosenEngineIsReady (int type, double rate) con
 void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired)
 {
     const juce::ScopedLock lock (buildLock);
-    if (freeRetired)
-        retired.freeAll();
-
     const int serial = requestSerial.load();
     const int type = chosenType.load();
     const double rate = preparedRate.load();
+    if (freeRetired)
+    {
+        retired.freeAll();
+        freeUnwantedParkedEngine (type, rate);
+    }
     if (abandoned.load() || rate <= 0.0 || serial == failedSerial || chosenEngineIsReady (type, rate))
         return;
 
