@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+    #include <sys/resource.h>
+    #include <sys/syscall.h>
+    #include <unistd.h>
+#endif
+
 namespace tessaro::dsp
 {
 ReverbBuilderThread& ReverbBuilderThread::instance()
@@ -58,6 +64,7 @@ std::vector<std::shared_ptr<ReverbBuilderThread::Client>> ReverbBuilderThread::t
 
 void ReverbBuilderThread::run()
 {
+    lowerPriority();
     for (;;)
     {
         wake.wait();
@@ -68,5 +75,13 @@ void ReverbBuilderThread::run()
         for (const auto& client : takeWantedClients())
             client->serve();
     }
+}
+void ReverbBuilderThread::lowerPriority() noexcept
+{
+#if defined(__linux__)
+    // Woken by the audio thread, a thread of the same priority that slept long may take the audio thread's core
+    // at once (the scheduler favours sleepers); a lower one waits for the block to end.
+    setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), builderNiceness);
+#endif
 }
 } // namespace tessaro::dsp

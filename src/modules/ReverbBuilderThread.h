@@ -50,6 +50,10 @@ public:
 private:
     ReverbBuilderThread();
     void run();
+    static void lowerPriority() noexcept;
+
+    /** The builder's niceness where threads have one: below the audio thread's, above idle work. */
+    static constexpr int builderNiceness = 10;
     std::vector<std::shared_ptr<Client>> takeWantedClients();
 
     QEL::WakeSemaphore wake;

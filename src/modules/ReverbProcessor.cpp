@@ -311,8 +311,13 @@ void ReverbProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     juce::QELProcessorBase::prepare (spec);
     const int channels = juce::jmax (2, (int) spec.numChannels);
     const int blockSize = juce::jmax (1, (int) spec.maximumBlockSize);
-    incomingScratch.setSize (channels, blockSize);
-    outgoingScratch.setSize (channels, blockSize);
+    for (auto* scratch : { &incomingScratch, &outgoingScratch })
+    {
+        scratch->setSize (channels, blockSize);
+        // Written here, so the first crossfade's block takes no page fault on them.
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::clear (scratch->getWritePointer (channel), blockSize);
+    }
 
     side->preparedRate.store (spec.sampleRate);
     side->preparedBlockSize.store (blockSize);
@@ -610,9 +615,9 @@ void ReverbProcessor::processCrossfade (float* const* out, int numSamples, int n
         fadePosition += n;
         if (fadePosition >= fadeLength)
         {
-            // The rest of the block is the new engine alone.
+            // The rest of the block is the new engine alone. The next block lets the old engine go: waking the
+            // builder to free it is no work for the block that ran both engines.
             fadeLength = fadePosition = 0;
-            retire (fadingOut);
             if (start + n < numSamples)
             {
                 float* rest[2] = { out[0] + start + n, out[numOutputChannels > 1 ? 1 : 0] + start + n };
