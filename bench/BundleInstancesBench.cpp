@@ -63,8 +63,9 @@ std::unique_ptr<juce::AudioPluginInstance> plateInstance (juce::LV2PluginFormat&
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, "urn:dragonfly:plate");
     juce::String error;
-    return found.isEmpty() ? nullptr
-                           : format.createInstanceFromDescription (*found[0], bench_timing::sampleRate, blockSize, error);
+    return found.isEmpty()
+               ? nullptr
+               : format.createInstanceFromDescription (*found[0], bench_timing::sampleRate, blockSize, error);
 }
 
 double processCpuSeconds()

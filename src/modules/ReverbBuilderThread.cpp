@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #if defined(__linux__)
-    #include <sys/resource.h>
-    #include <sys/syscall.h>
-    #include <unistd.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace tessaro::dsp

@@ -473,8 +473,7 @@ void ReverbProcessor::takeParkedEngine() noexcept
         return;
 
     // Built for an older choice or rate, or of the type already running: not wanted, never prepared here.
-    if (record->type != side->chosenType.load() || record->sampleRate != sampleRate ||
-        record->type == getCurrentType())
+    if (record->type != side->chosenType.load() || record->sampleRate != sampleRate || record->type == getCurrentType())
     {
         retire (record);
         return;

@@ -118,9 +118,7 @@ private:
                       shared->duringBuild();
                   return std::make_unique<MarkerEngine> (type);
               }),
-          failingType (shared->failingType),
-          duringBuild (shared->duringBuild),
-          controls (std::move (shared))
+          failingType (shared->failingType), duringBuild (shared->duringBuild), controls (std::move (shared))
     {
     }
 

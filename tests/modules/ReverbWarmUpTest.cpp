@@ -1,8 +1,8 @@
-#include "modules/ReverbProcessor.h"
 #include "dsp/reverb/SkyChoraleReverbProcessor.h"
 #include "dsp/reverb/SkyCloudReverbProcessor.h"
 #include "dsp/reverb/SkyPlateReverbProcessor.h"
 #include "dsp/reverb/SkyRoomReverbProcessor.h"
+#include "modules/ReverbProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #if defined(__GLIBC__)
-    #include <malloc.h>
+#include <malloc.h>
 #endif
 #include <unistd.h>
 
@@ -55,8 +55,8 @@ namespace
         if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
             return false;
         for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
-                0)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch),
+                             sizeof (float) * (size_t) a.getNumSamples()) != 0)
                 return false;
         return true;
     }
