@@ -70,6 +70,22 @@ template <typename Condition> bool eventually (Condition condition)
     return true;
 }
 
+/** Holds every build of a holder's engines until released, so a test can act while one is in progress. */
+struct BuildGate
+{
+    std::atomic<bool> building { false }, release { false };
+
+    void holdBuildsOf (MarkerHolder& holder)
+    {
+        holder.duringBuild = [this]
+        {
+            building = true;
+            while (! release)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+    }
+};
+
 class ReverbHolder : public ::testing::Test
 {
 protected:
@@ -378,20 +394,15 @@ TEST_F (ReverbHolder, AResetBeforeTheChosenEngineIsBuiltLetsTheOldTypeGo)
     run (holder, fadeSamples);
     ASSERT_EQ (holder.getCurrentType(), 1);
 
-    std::atomic<bool> building { false }, release { false };
-    holder.duringBuild = [&]
-    {
-        building = true;
-        while (! release)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    };
+    BuildGate gate;
+    gate.holdBuildsOf (holder);
     holder.setReverbType (3);
-    ASSERT_TRUE (eventually ([&] { return building.load(); }));
+    ASSERT_TRUE (eventually ([&] { return gate.building.load(); }));
     holder.reset();
     EXPECT_EQ (holder.getCurrentType(), 0);
     expectConstant (run (holder, 4 * blockSize), 1.0f);
 
-    release = true;
+    gate.release = true;
     ASSERT_TRUE (eventually ([&] { return holder.hasPendingEngine(); }));
     const auto fadeIn = run (holder, fadeSamples + 4 * blockSize);
     ASSERT_NE (holder.running(), nullptr);
@@ -469,21 +480,16 @@ TEST_F (ReverbHolder, OfflineATypeChangeCrossfadesInTheBlockItArrivesIn)
 // Deleting a holder never waits for a build in progress: the builder finishes it and frees the engine itself.
 TEST_F (ReverbHolder, DestructionDoesNotWaitForABuildInProgress)
 {
-    std::atomic<bool> building { false }, release { false };
+    BuildGate gate;
     {
         MarkerHolder holder;
         prepare (holder);
         run (holder, blockSize);
-        holder.duringBuild = [&]
-        {
-            building = true;
-            while (! release)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        };
+        gate.holdBuildsOf (holder);
         holder.setReverbType (2);
-        ASSERT_TRUE (eventually ([&] { return building.load(); }));
+        ASSERT_TRUE (eventually ([&] { return gate.building.load(); }));
     }
-    EXPECT_FALSE (release.load()) << "the holder is gone while its engine is still being built";
-    release = true;
+    EXPECT_FALSE (gate.release.load()) << "the holder is gone while its engine is still being built";
+    gate.release = true;
     EXPECT_TRUE (settlesAt (0)) << "the abandoned engine is freed by the builder";
 }
