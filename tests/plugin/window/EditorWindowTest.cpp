@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "panels/FacePicture.h"
 #include "plugin/Vst3TestSupport.h"
 #include "render/EditorSnapshot.h"
 
@@ -70,19 +71,57 @@ TEST_F (EditorWindowTest, HostedEditorOpensAtEachSavedSize)
     }
 }
 
-TEST_F (EditorWindowTest, HostedEditorPictureShowsTheFace)
+// The window shows the face with its controls: at every knob, button, the meter and the preset bar, the
+// hosted window's pixels are those of the same face painted headless at the same size, and differ from that
+// face painted with its controls hidden. A blank window, or a face whose controls are missing or misplaced,
+// fails at the control concerned.
+TEST_F (EditorWindowTest, HostedEditorPictureShowsTheFaceWithItsControls)
 {
-    auto plugin = Vst3Bundle::create();
-    juce::Image picture;
-    const auto captured = tessaro::render::EditorSnapshot::capture (*plugin, picture);
-    ASSERT_TRUE (captured.wasOk()) << captured.getErrorMessage();
-    ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1040, 640));
+    // The pointer away from the window, so no control shows its hover look.
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (
+        juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getBottomRight().toFloat() -
+        juce::Point<float> (2.0f, 2.0f));
 
-    // Dark header, a lit separator line and a coloured module area: the face, not a blank window.
-    EXPECT_LT (picture.getPixelAt (520, 10).getBrightness(), 0.2f);
-    const auto gain = picture.getPixelAt (950, 620);
-    EXPECT_GT (gain.getRed(), gain.getGreen());
-    EXPECT_GT (gain.getBlue(), gain.getGreen());
+    auto plugin = Vst3Bundle::create();
+    juce::Image window;
+    const auto captured = tessaro::render::EditorSnapshot::capture (*plugin, window);
+    ASSERT_TRUE (captured.wasOk()) << captured.getErrorMessage();
+    ASSERT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1040, 640));
+
+    // The same face headless, its meter fed by the editor's ticks until it rests, as the window's has.
+    OrvaneTessaroAudioProcessor processor;
+    OrvaneTessaroAudioProcessorEditor editor (processor);
+    ASSERT_EQ (editor.getLocalBounds(), window.getBounds());
+    auto& meter = editor.mainPanel.compressPanel.meter;
+    for (int tick = 0; tick < 10000; ++tick)
+    {
+        const float level = meter.level, peak = meter.peak;
+        editor.updateUI();
+        if (meter.level == level && meter.peak == peak)
+            break;
+    }
+
+    const auto painted = editor.createComponentSnapshot (editor.getLocalBounds());
+    const auto controls = face_picture::controlsOf (editor);
+    juce::Image bare;
+    {
+        const face_picture::ControlsHidden hidden (controls);
+        bare = editor.createComponentSnapshot (editor.getLocalBounds());
+    }
+
+    const juce::Component* required[] = { &editor.mainPanel.mixSlider, &editor.mainPanel.bypassButton,
+                                          &editor.mainPanel.presetBar, &meter };
+    for (auto* r : required)
+        EXPECT_TRUE (face_picture::includes (controls, *r)) << r->getName();
+
+    for (const auto& c : controls)
+    {
+        const int pixels = c.area.getWidth() * c.area.getHeight();
+        EXPECT_GE (face_picture::pixelsDiffering (window, bare, c.area, 24), 15) << c.name << ": not shown";
+        EXPECT_LE (face_picture::pixelsDiffering (window, painted, c.area, 24), std::max (2, pixels / 50))
+            << c.name << ": not as painted";
+    }
+    processor.editorBeingDeleted (&editor);
 }
 
 TEST_F (EditorWindowTest, HostedEditorOpensAndClosesFiftyTimes)
