@@ -38,12 +38,12 @@ struct ReverbProcessor::BuildSide : ReverbBuilderThread::Client
 
     void serve() override { buildChosenEngine (true); }
 
-    /** Builds and parks the chosen engine if it is neither taken nor parked; first frees the retired engines when
-        asked (never on the audio thread). */
-    void buildChosenEngine (bool freeRetired);
+    /** Builds and parks the chosen engine if it is neither taken nor parked (nor parked with another reverb time,
+        when sameTime is set); first frees the retired engines when asked (never on the audio thread). */
+    void buildChosenEngine (bool freeRetired, bool sameTime = false);
     /** A new engine of a type, configured and prepared (caller holds buildLock). */
     std::unique_ptr<EngineRecord> build (int type, double rate);
-    bool chosenEngineIsReady (int type, double rate) const noexcept;
+    bool chosenEngineIsReady (int type, double rate, bool sameTime) const noexcept;
     /** Frees a parked engine of another type or rate than chosen (caller holds buildLock). */
     void freeUnwantedParkedEngine (int type, double rate);
     void publish (std::unique_ptr<EngineRecord> record);
@@ -193,6 +193,11 @@ void ReverbProcessor::setReverbType (int type)
 void ReverbProcessor::setReverbTime (float percent)
 {
     side->decay.store (percent);
+
+    // An engine parked on this thread before the first block is built again with the new time, as if the time had
+    // come first: the render does not depend on the order in which a host or a state sets the values.
+    if (buildsOnCallingThread() && hasPendingEngine())
+        side->buildChosenEngine (true, true);
 }
 
 bool ReverbProcessor::buildsOnCallingThread() const noexcept
@@ -243,17 +248,18 @@ void ReverbProcessor::BuildSide::freeUnwantedParkedEngine (int type, double rate
         delete pending.exchange (nullptr, std::memory_order_acq_rel);
 }
 
-bool ReverbProcessor::BuildSide::chosenEngineIsReady (int type, double rate) const noexcept
+bool ReverbProcessor::BuildSide::chosenEngineIsReady (int type, double rate, bool sameTime) const noexcept
 {
     if (type == 0 || runningType.load() == type)
         return true;
 
     // Only holders of the build lock free a parked engine, so it can be read here.
     const auto* parked = pending.load();
-    return parked != nullptr && parked->type == type && parked->sampleRate == rate;
+    return parked != nullptr && parked->type == type && parked->sampleRate == rate &&
+           (! sameTime || parked->decay == decay.load());
 }
 
-void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired)
+void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired, bool sameTime)
 {
     const juce::ScopedLock lock (buildLock);
     const int serial = requestSerial.load();
@@ -264,7 +270,7 @@ void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired)
         retired.freeAll();
         freeUnwantedParkedEngine (type, rate);
     }
-    if (abandoned.load() || rate <= 0.0 || serial == failedSerial || chosenEngineIsReady (type, rate))
+    if (abandoned.load() || rate <= 0.0 || serial == failedSerial || chosenEngineIsReady (type, rate, sameTime))
         return;
 
     try

@@ -490,6 +490,8 @@ TEST_F (ReverbHolder, DestructionDoesNotWaitForABuildInProgress)
         ASSERT_TRUE (eventually ([&] { return gate.building.load(); }));
     }
     EXPECT_FALSE (gate.release.load()) << "the holder is gone while its engine is still being built";
+    const int builtBefore = MarkerEngine::built.load();
     gate.release = true;
+    ASSERT_TRUE (eventually ([&] { return MarkerEngine::built.load() > builtBefore; })) << "the build goes on";
     EXPECT_TRUE (settlesAt (0)) << "the abandoned engine is freed by the builder";
 }

@@ -95,11 +95,14 @@ namespace
     }
 } // namespace
 
-// Ten renders of a new instance set to Dark Room after prepareToPlay, in real time and offline, are the same to the
-// bit, and the room rings from the impulse at the first sample on (not a Bright Room cut off by the take-over).
+// Ten renders of a new instance (from the factory start state, whose reverb is Bright Room) set to Dark Room after
+// prepareToPlay, in real time and offline, are the same to the bit, and the room rings from the impulse at the first
+// sample on (not a Bright Room cut off by the take-over).
 TEST (Vst3Reverb, RendersOfANewInstanceSetToDarkRoomAreIdenticalAndRingFromTheFirstSample)
 {
     ScopedHome home;
+    ASSERT_TRUE (home.presetRoot().createDirectory());
+    ASSERT_TRUE (juce::File (TESSARO_RESOURCES_DIR "/presets").copyDirectoryTo (home.presetRoot()));
     const auto input = impulse (0.05f, 3.0);
     juce::AudioBuffer<float> first;
     for (const bool offline : { false, true })
