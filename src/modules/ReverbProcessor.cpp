@@ -186,8 +186,8 @@ void ReverbProcessor::setReverbType (int type)
 
     if (type != 0 && buildsOnCallingThread())
         side->buildChosenEngine (true);
-    else
-        requestBuilder();
+    else if (type != 0 || hasPendingEngine())
+        requestBuilder(); // Off wakes the builder only to free a parked engine that no block will take
 }
 
 void ReverbProcessor::setReverbTime (float percent)
@@ -279,6 +279,10 @@ void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired, bool sameT
         {
             listAndFaultIn (*record);
             publish (std::move (record));
+            // A choice made during the build (Off, whose setter does not wake this thread when nothing is parked)
+            // may no longer want it.
+            if (freeRetired)
+                freeUnwantedParkedEngine (chosenType.load(), rate);
         }
     }
     catch (const std::bad_alloc&)
