@@ -160,6 +160,7 @@ void OrvaneTessaroAudioProcessor::processHostBlock (juce::AudioBuffer<float>& bu
 
     for (int start = 0; start < n; start += chunk)
         processChunk (buffer, start, juce::jmin (chunk, n - start));
+    tessaroProcessor.spaceProcessor.noteHostBlock();
 }
 
 namespace

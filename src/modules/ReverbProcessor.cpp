@@ -370,7 +370,6 @@ void ReverbProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     publishTakenType();
     if (running != nullptr)
         appliedDecay = running->decay;
-    playing = false;
     blockRunSincePrepare.store (false);
 }
 
@@ -378,7 +377,7 @@ void ReverbProcessor::reset()
 {
     juce::QELProcessorBase::reset();
 
-    playing = false;
+    blockRunSincePrepare.store (false);
     fadeLength = fadePosition = 0;
     retire (fadingOut);
 
@@ -458,7 +457,7 @@ void ReverbProcessor::retire (std::unique_ptr<EngineRecord>& record) noexcept
         requestBuilder();
 }
 
-void ReverbProcessor::takeChosenEngineNow()
+void ReverbProcessor::takeChosenEngineNow (bool firstBlock)
 {
     // Offline there is no deadline: the audio thread builds the chosen engine itself unless the builder has parked
     // it, and crossfades to it in this block, so a render never depends on when another thread finished.
@@ -467,12 +466,12 @@ void ReverbProcessor::takeChosenEngineNow()
     if (type != 0 && type != taken && fadeLength == 0 && fadingOut == nullptr)
         side->buildChosenEngine (false); // what it lets go is still freed by the builder thread
 
-    takeParkedEngine();
+    takeParkedEngine (firstBlock);
     if (incoming != nullptr)
         incoming->workingSet.clear();
 }
 
-void ReverbProcessor::takeParkedEngine() noexcept
+void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
 {
     if (fadeLength > 0 || fadingOut != nullptr || incoming != nullptr ||
         side->pending.load (std::memory_order_acquire) == nullptr || ! side->retired.hasRoom (2))
@@ -491,7 +490,7 @@ void ReverbProcessor::takeParkedEngine() noexcept
 
     // The first block after prepare or reset starts with the chosen engine, as a new holder does: nothing was
     // heard yet that a crossfade would have to leave.
-    if (! playing)
+    if (firstBlock)
     {
         retire (running);
         running = std::move (record);
@@ -557,16 +556,16 @@ void ReverbProcessor::clearBuffers()
 void ReverbProcessor::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,
                                    int numOutputChannels)
 {
+    const bool firstBlock = ! blockRunSincePrepare.load (std::memory_order_relaxed);
     blockRunSincePrepare.store (true, std::memory_order_relaxed);
     if (fadeLength == 0 && fadingOut != nullptr)
         retire (fadingOut);
 
     if (offline.load (std::memory_order_relaxed))
-        takeChosenEngineNow();
+        takeChosenEngineNow (firstBlock);
     else
-        takeParkedEngine();
+        takeParkedEngine (firstBlock);
     warmUpIncoming (numSamples);
-    playing = true;
     applyPendingDecay();
 
     if (fadeLength > 0)

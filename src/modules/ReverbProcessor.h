@@ -48,6 +48,8 @@ public:
     void setReverbTime (float percent);
     /** True while the host renders offline: a type change then takes effect in the block it arrives in. */
     void setNonRealtime (bool isNonRealtime) noexcept { offline.store (isNonRealtime); }
+    /** The host has run a block, also one in which this holder was off and did not process (audio thread). */
+    void noteHostBlock() noexcept { blockRunSincePrepare.store (true, std::memory_order_relaxed); }
 
     /** While one is alive on a thread, a type chosen on that thread is built there and parked for the next block
         (a restored state, a preset load). */
@@ -159,8 +161,8 @@ private:
     void requestBuilder() noexcept;
 
     void applyPendingDecay();
-    void takeChosenEngineNow();
-    void takeParkedEngine() noexcept;
+    void takeChosenEngineNow (bool firstBlock);
+    void takeParkedEngine (bool firstBlock) noexcept;
     void warmUpIncoming (int numSamples) noexcept;
     void startCrossfade() noexcept;
     bool isReadyToRun (const std::unique_ptr<EngineRecord>& record) const noexcept;
@@ -177,9 +179,8 @@ private:
     /** running: heard; fadingOut: faded out by the crossfade; incoming: taken from the slot, warming up. */
     std::unique_ptr<EngineRecord> running, fadingOut, incoming;
     int fadeLength = 0, fadePosition = 0;
-    /** False until the first block after prepare or reset (audio thread). */
-    bool playing = false;
-    /** False from prepare until a block has run; the set-up thread builds a choice in place meanwhile. */
+    /** False from prepare or reset until a block has run, whether this holder processed it or was off: the set-up
+        thread builds a choice in place meanwhile, and the first block starts the chosen engine without a fade. */
     std::atomic<bool> blockRunSincePrepare { false };
     std::atomic<std::thread::id> setUpThread {};
     std::atomic<bool> offline { false };
