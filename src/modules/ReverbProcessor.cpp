@@ -17,12 +17,6 @@ namespace
     constexpr float wetHighPassHz = 20.0f;
     constexpr float wetLowPassHz = 20000.0f;
 
-    std::atomic<int>& liveEngineRecords() noexcept
-    {
-        static std::atomic<int> count { 0 };
-        return count;
-    }
-
     int& buildScopesOnThisThread() noexcept
     {
         thread_local int depth = 0;
@@ -71,21 +65,6 @@ struct ReverbProcessor::BuildSide : ReverbBuilderThread::Client
 };
 
 //==============================================================================
-ReverbProcessor::EngineRecord::EngineRecord() noexcept
-{
-    liveEngineRecords().fetch_add (1);
-}
-
-ReverbProcessor::EngineRecord::~EngineRecord()
-{
-    liveEngineRecords().fetch_sub (1);
-}
-
-int ReverbProcessor::getLiveEngineCount() noexcept
-{
-    return liveEngineRecords().load();
-}
-
 ReverbProcessor::BuildOnThisThread::BuildOnThisThread() noexcept
 {
     ++buildScopesOnThisThread();

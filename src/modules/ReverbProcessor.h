@@ -108,8 +108,6 @@ public:
     bool isCrossfading() const noexcept { return fadeLength > 0 || incoming != nullptr; }
     /** True while a taken engine warms up, before the crossfade to it starts (audio thread). */
     bool isWarmingUp() const noexcept { return incoming != nullptr; }
-    /** Engines of every holder in the process not yet freed: running, parked, retired or being built. */
-    static int getLiveEngineCount() noexcept;
 
     /** The wet/dry value every engine receives; the module's blend does the real mix. */
     static constexpr float engineMix = 100.0f;
@@ -122,9 +120,6 @@ private:
     /** An engine with what it was built for. */
     struct EngineRecord
     {
-        EngineRecord() noexcept;
-        ~EngineRecord();
-
         std::unique_ptr<Engine> engine;
         int type = 0;
         double sampleRate = 0.0;
@@ -142,8 +137,6 @@ private:
         bool hasRoom (int count = 1) const noexcept { return fifo.getFreeSpace() >= count; }
         /** Hands over a record; false (and the record kept by the caller) when full. */
         bool push (std::unique_ptr<EngineRecord>& record) noexcept;
-        /** True when records wait to be freed. */
-        bool hasRecords() const noexcept { return fifo.getNumReady() > 0; }
         /** Frees every queued record (consumer side). */
         void freeAll();
 
