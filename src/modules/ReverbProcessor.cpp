@@ -467,9 +467,10 @@ void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
         return;
     }
 
-    // The first block after prepare or reset starts with the chosen engine, as a new holder does: nothing was
-    // heard yet that a crossfade would have to leave.
-    if (firstBlock)
+    // Before the first block after prepare or reset nothing of the running engine was heard: the chosen one replaces
+    // it outright, as if it had been chosen first, and hears the input from its first sample. A first engine fades
+    // in from the input as it always does.
+    if (firstBlock && running != nullptr)
     {
         retire (running);
         running = std::move (record);
@@ -479,6 +480,9 @@ void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
     else
     {
         incoming = std::move (record);
+        // The first block after prepare or reset fades it in at once, as a new holder does, without a warm-up.
+        if (firstBlock)
+            incoming->workingSet.clear();
     }
     publishTakenType();
 }

@@ -25,7 +25,8 @@ namespace tessaro::dsp
 
     Where waiting would make a render depend on the clock, nothing waits: `prepare` builds the chosen engine at
     once, a type chosen on the set-up thread before the first block after `prepare` (or on any thread inside a
-    BuildOnThisThread scope) is built on that thread and runs from the first block, and in offline processing
+    BuildOnThisThread scope) is built on that thread and is in place for the first block (replacing outright an engine
+    that no block has played yet), and in offline processing
     the audio thread builds a chosen engine itself and crossfades to it in the block the choice arrives in.
     The reverb time is handed over as an atomic and applied at the start of a block. */
 class ReverbProcessor : public juce::QELProcessorBase
