@@ -1,4 +1,5 @@
 #include "ReverbTestEngine.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -57,19 +58,6 @@ void expectConstant (const std::vector<float>& out, float value)
         ASSERT_EQ (out[i], value) << "sample " << i;
 }
 
-/** Waits (at most 10 s) until a condition that the builder thread brings about holds. */
-template <typename Condition> bool eventually (Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
-
 /** Holds every build of a holder's engines until released, so a test can act while one is in progress. */
 struct BuildGate
 {
@@ -102,7 +90,7 @@ protected:
     int enginesAlive() const { return MarkerEngine::live.load() - liveBefore; }
     bool settlesAt (int alive)
     {
-        return eventually ([&] { return enginesAlive() == alive; });
+        return test_support::waitFor ([&] { return enginesAlive() == alive; });
     }
 
     int liveBefore = 0, freedOnAudioThreadBefore = 0;
@@ -157,7 +145,8 @@ TEST_F (ReverbHolder, TheBuilderThreadDeliversAChoiceMadeOnTheAudioThread)
     prepare (holder);
     run (holder, blockSize);
     holder.setReverbType (2);
-    EXPECT_TRUE (eventually ([&] { return holder.hasPendingEngine(); }));
+    EXPECT_TRUE (
+        test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
     run (holder, fadeSamples);
     EXPECT_EQ (holder.getCurrentType(), 2);
 }
@@ -397,13 +386,14 @@ TEST_F (ReverbHolder, AResetBeforeTheChosenEngineIsBuiltLetsTheOldTypeGo)
     BuildGate gate;
     gate.holdBuildsOf (holder);
     holder.setReverbType (3);
-    ASSERT_TRUE (eventually ([&] { return gate.building.load(); }));
+    ASSERT_TRUE (test_support::waitUntil ([&] { return gate.building.load(); }, "the builder to start building"));
     holder.reset();
     EXPECT_EQ (holder.getCurrentType(), 0);
     expectConstant (run (holder, 4 * blockSize), 1.0f);
 
     gate.release = true;
-    ASSERT_TRUE (eventually ([&] { return holder.hasPendingEngine(); }));
+    ASSERT_TRUE (
+        test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
     const auto fadeIn = run (holder, fadeSamples + 4 * blockSize);
     ASSERT_NE (holder.running(), nullptr);
     EXPECT_EQ (holder.getCurrentType(), 3);
@@ -487,11 +477,12 @@ TEST_F (ReverbHolder, DestructionDoesNotWaitForABuildInProgress)
         run (holder, blockSize);
         gate.holdBuildsOf (holder);
         holder.setReverbType (2);
-        ASSERT_TRUE (eventually ([&] { return gate.building.load(); }));
+        ASSERT_TRUE (test_support::waitUntil ([&] { return gate.building.load(); }, "the builder to start building"));
     }
     EXPECT_FALSE (gate.release.load()) << "the holder is gone while its engine is still being built";
     const int builtBefore = MarkerEngine::built.load();
     gate.release = true;
-    ASSERT_TRUE (eventually ([&] { return MarkerEngine::built.load() > builtBefore; })) << "the build goes on";
+    ASSERT_TRUE (
+        test_support::waitUntil ([&] { return MarkerEngine::built.load() > builtBefore; }, "the build to go on"));
     EXPECT_TRUE (settlesAt (0)) << "the abandoned engine is freed by the builder";
 }

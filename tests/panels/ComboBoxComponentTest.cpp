@@ -143,9 +143,7 @@ TEST_F (TypeSelectorTest, ChangesPostedForADeletedSelectorAreDropped)
 
     EXPECT_TRUE (gui_test::pumpUntil (
         [&] { return survivor->label.getText() == "Vintage Tape" && survivor->comboBox.getSelectedId() == 2; }));
-    auto drained = std::make_shared<bool> (false); // outlives the test should the loop never reach it
-    juce::MessageManager::callAsync ([drained] { *drained = true; });
-    EXPECT_TRUE (gui_test::pumpUntil ([&] { return *drained; }));
+    gui_test::deliverPostedCalls();
 
     EXPECT_TRUE (std::all_of (std::begin (storage->bytes), std::end (storage->bytes),
                               [pattern] (std::byte b) { return b == pattern; }));

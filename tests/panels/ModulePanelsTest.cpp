@@ -138,7 +138,7 @@ void makeGesture (juce::Component& control)
     else if (auto* button = dynamic_cast<juce::Button*> (&control))
     {
         button->triggerClick();
-        gui_test::pump (20);
+        gui_test::deliverPostedCalls();
     }
     else if (auto* box = dynamic_cast<juce::ComboBox*> (&control))
     {
@@ -167,7 +167,7 @@ TEST_F (ModulePanelsTest, EveryControlFollowsItsParameterFromAnotherThread)
 TEST_F (ModulePanelsTest, EveryControlGestureReachesTheHostAsOneGesture)
 {
     set (Params::paramCompressAuto, 0.0f); // Auto disables the Output knob
-    gui_test::pump (10);
+    gui_test::deliverPostedCalls();
     for (const auto& b : bindings())
     {
         panel_test::HostRecorder host (parameter (b.parameterID));

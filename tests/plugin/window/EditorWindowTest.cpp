@@ -4,12 +4,16 @@
 #include "plugin/Vst3TestSupport.h"
 #include "render/EditorSnapshot.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using tessaro::test::ScopedHome;
 using tessaro::test::Vst3Bundle;
+using test_support::deliverPostedCalls;
+using test_support::waitUntil;
 
 struct EditorWindowTest : ::testing::Test
 {
@@ -20,8 +24,6 @@ struct EditorWindowTest : ::testing::Test
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "no display: run under xvfb-run";
     }
-
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     void saveSize (int id)
     {
@@ -62,12 +64,14 @@ TEST_F (EditorWindowTest, HostedEditorOpensAtEachSavedSize)
         saveSize (id);
         auto editor = show (*plugin);
         ASSERT_NE (editor, nullptr);
-        pump (100);
+        const auto windowWidth = [&]
+        { return editor->getPeer() != nullptr ? editor->getPeer()->getBounds().getWidth() : 0; };
+        EXPECT_TRUE (
+            waitUntil ([&] { return windowWidth() == sizes[id - 1].getWidth(); }, "the window to take the saved size"))
+            << "width " << windowWidth();
         EXPECT_EQ (editor->getLocalBounds(), sizes[id - 1]);
-        ASSERT_NE (editor->getPeer(), nullptr);
-        EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), sizes[id - 1].getWidth());
         hide (*plugin, editor);
-        pump (20);
+        deliverPostedCalls();
     }
 }
 
@@ -132,11 +136,11 @@ TEST_F (EditorWindowTest, HostedEditorOpensAndClosesFiftyTimes)
     {
         auto editor = show (*plugin);
         ASSERT_NE (editor, nullptr);
-        pump (1);
+        deliverPostedCalls();
         ASSERT_EQ (editor->getLocalBounds(), sizes[2]);
         ASSERT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1);
         hide (*plugin, editor);
-        pump (1);
+        deliverPostedCalls();
     }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
 }
@@ -151,9 +155,7 @@ TEST_F (EditorWindowTest, EditorInARealWindowKeepsTheVisibleFlagRight)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        pump (5);
-        ASSERT_TRUE (processor.editorVisible);
-        ASSERT_TRUE (editor->isShowing());
+        ASSERT_TRUE (waitUntil ([&] { return processor.editorVisible && editor->isShowing(); }, "the editor to show"));
 
         editor->setVisible (false);
         ASSERT_FALSE (processor.editorVisible);
@@ -163,7 +165,7 @@ TEST_F (EditorWindowTest, EditorInARealWindowKeepsTheVisibleFlagRight)
         processor.editorBeingDeleted (editor.get());
         editor.reset();
         ASSERT_FALSE (processor.editorVisible);
-        pump (5);
+        deliverPostedCalls();
     }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
@@ -175,13 +177,12 @@ TEST_F (EditorWindowTest, ResizeButtonOpensAndClosesTheSizeMenu)
     OrvaneTessaroAudioProcessorEditor editor (processor);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
-    pump (20);
+    ASSERT_TRUE (waitUntil ([&] { return editor.isShowing(); }, "the editor to show"));
 
     editor.mainPanel.resizeRequest();
     EXPECT_TRUE (editor.sizeCombo.isPopupActive());
     editor.mainPanel.resizeRequest();
-    pump (20);
-    EXPECT_FALSE (editor.sizeCombo.isPopupActive());
+    EXPECT_TRUE (waitUntil ([&] { return ! editor.sizeCombo.isPopupActive(); }, "the size menu to close"));
 
     processor.editorBeingDeleted (&editor);
     editor.removeFromDesktop();

@@ -14,6 +14,8 @@
 #include "plugin/Vst3TestSupport.h"
 #include "plugin/window/ScreenCapture.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,18 +27,8 @@ namespace
 {
 using tessaro::test::ScopedHome;
 using tessaro::test::ScreenCapture;
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
+using test_support::waitFor;
+using test_support::waitUntil;
 
 /** Relative luminance of an sRGB colour. */
 double luminance (juce::Colour c)
@@ -116,7 +108,7 @@ struct MenuLegibilityTest : ::testing::Test
         editor = std::make_unique<OrvaneTessaroAudioProcessorEditor> (*processor);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+        ASSERT_TRUE (waitUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
     }
 
     void TearDown() override
@@ -124,7 +116,7 @@ struct MenuLegibilityTest : ::testing::Test
         if (editor == nullptr)
             return;
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+        waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
         processor->editorBeingDeleted (editor.get());
         editor->removeFromDesktop();
         editor.reset();
@@ -143,7 +135,7 @@ struct MenuLegibilityTest : ::testing::Test
             juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getBottomRight() -
             juce::Point<int> (5, 5));
         editor->toFront (true);
-        ASSERT_TRUE (pumpUntil ([this] { return editor->getPeer()->isFocused(); })) << "the editor has the focus";
+        ASSERT_TRUE (waitUntil ([this] { return editor->getPeer()->isFocused(); })) << "the editor has the focus";
 
         bool checked = false;
         open();
@@ -154,7 +146,7 @@ struct MenuLegibilityTest : ::testing::Test
                 juce::PopupMenu::dismissAllActiveMenus();
                 checked = true;
             });
-        ASSERT_TRUE (pumpUntil (
+        ASSERT_TRUE (waitUntil (
             [&checked, owner]
             {
                 return checked && juce::Component::getCurrentlyModalComponent() == nullptr &&
@@ -182,7 +174,7 @@ struct MenuLegibilityTest : ::testing::Test
     static ShownMenu waitUntilShown()
     {
         ShownMenu shown;
-        const bool ok = pumpUntil (
+        const bool ok = waitFor (
             [&shown]
             {
                 shown.menu = juce::Component::getCurrentlyModalComponent();
