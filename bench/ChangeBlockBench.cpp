@@ -14,7 +14,11 @@
 //                   median over repetitions of each place, the slowest place over the median ordinary block.
 //                   A take-over runs the same blocks every repetition, so a block the code makes heavy shows
 //                   here, while an interruption that lands on a random block does not
-// Targets: change_ratio <= 1.5, takeover_ratio <= 2.5.
+//   takeover_cpu_ratio  as takeover_ratio, with the audio thread's CPU time of each block instead of its wall time:
+//                   what the take-over costs, without the time the thread spent preempted on a loaded machine
+//   takeover_minor_faults  page faults the audio thread took over all the take-overs' blocks (getrusage of the
+//                   thread): the builder maps a new engine's pages before it hands the engine over, so 0
+// Targets: change_ratio <= 1.5, takeover_ratio <= 2.5, takeover_minor_faults 0.
 //
 // On a shared virtual machine takeover_ratio mostly reads the machine. At 64 samples an ordinary run has no
 // heavy block of its own (the mean block time by place modulo 2, 4 or 8 blocks varies by under 0.3 us, modulo
@@ -30,6 +34,8 @@
 #include "core/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <vector>
@@ -62,6 +68,24 @@ const ChangeCase cases[] = {
     { "Bypass", "paramBypass", 0.0f, 1.0f },
 };
 
+/** Minor page faults of the calling thread so far. */
+long threadMinorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+/** Maps 256 KiB of this thread's stack below the caller, as a host's audio thread that has run for a while has it:
+    the first block that reaches a new depth (the crossfade through the Cathedral's chorus does) takes a page fault
+    on the stack, which is not what the fault count is about. */
+[[gnu::noinline]] void growStack()
+{
+    volatile char stack[256 * 1024];
+    for (size_t i = 0; i < sizeof (stack); i += 4096)
+        stack[i] = 0;
+}
+
 /** The slowest of the take-over's places (first block, second block, ...), each the median over the take-overs
     that reach it. */
 double slowestPlace (const std::vector<std::vector<double>>& takeOvers)
@@ -82,14 +106,16 @@ double slowestPlace (const std::vector<std::vector<double>>& takeOvers)
 void changeBlock (benchmark::State& state, const ChangeCase& change)
 {
     const int blockSize = (int) state.range (0);
+    growStack();
     ChangeSetting setting (blockSize);
     auto& processor = setting.processor;
     auto& timed = setting.blocks;
     auto& reverb = processor.tessaroProcessor.spaceProcessor.reverbStage.reverb;
 
     const bool reverbType = juce::String (change.id) == "paramSpaceReverbType";
-    std::vector<double> ordinary, slowestOrdinary, changes, takeOvers;
+    std::vector<double> ordinary, slowestOrdinary, changes, takeOvers, ordinaryCpu, takeOversCpu;
     std::vector<std::vector<double>> takeOverBlocks; // each take-over's block times, in order
+    long takeOverFaults = 0;
 
     for (auto _ : state)
     {
@@ -108,6 +134,7 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
             for (int i = 0; i < 2 * ordinaryPerRepetition; ++i)
             {
                 ordinary.push_back (timed.process());
+                ordinaryCpu.push_back (timed.lastCpuSeconds);
                 if (i >= ordinaryPerRepetition)
                     slowest = std::max (slowest, ordinary.back());
             }
@@ -119,16 +146,19 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
             {
                 // The builder makes the engine in the background while the blocks go on; from the block that takes
                 // it over to the one that ends the crossfade, every block is timed.
-                double slowest = 0.0;
+                double slowest = 0.0, slowestCpu = 0.0;
                 bool started = false;
                 std::vector<double> blocks;
                 for (int i = 0; i < 100000; ++i)
                 {
+                    const long faultsBefore = threadMinorFaults();
                     const double seconds = timed.process();
                     if (! started && ! reverb.isCrossfading())
                         continue;
+                    takeOverFaults += threadMinorFaults() - faultsBefore;
                     started = true;
                     slowest = std::max (slowest, seconds);
+                    slowestCpu = std::max (slowestCpu, timed.lastCpuSeconds);
                     blocks.push_back (seconds);
                     if (! reverb.isCrossfading())
                         break;
@@ -136,6 +166,7 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
                 if (started)
                 {
                     takeOvers.push_back (slowest);
+                    takeOversCpu.push_back (slowestCpu);
                     takeOverBlocks.push_back (std::move (blocks));
                 }
             }
@@ -149,6 +180,8 @@ void changeBlock (benchmark::State& state, const ChangeCase& change)
         state.counters["takeover_ratio"] = median (takeOvers) / typical;
         state.counters["takeover_vs_slowest"] = median (takeOvers) / median (slowestOrdinary);
         state.counters["takeover_by_block_ratio"] = slowestPlace (takeOverBlocks) / typical;
+        state.counters["takeover_minor_faults"] = (double) takeOverFaults;
+        state.counters["takeover_cpu_ratio"] = median (takeOversCpu) / median (ordinaryCpu);
     }
     state.counters["ordinary_us"] = typical * 1.0e6;
 }

@@ -53,12 +53,18 @@ public:
             block.copyFrom (ch, 0, voice, ch, position, n);
         position += n;
 
+        const double cpuStart = bench_timing::threadSeconds();
         const auto start = std::chrono::steady_clock::now();
         if (beforeBlock)
             beforeBlock();
         processor.processBlock (block, midi);
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        lastCpuSeconds = bench_timing::threadSeconds() - cpuStart;
+        return std::chrono::duration<double> (end - start).count();
     }
+
+    /** The thread's CPU time of the last block, in seconds. */
+    double lastCpuSeconds = 0.0;
 
 private:
     OrvaneTessaroAudioProcessor& processor;

@@ -74,6 +74,26 @@ void OrvaneTessaroAudioProcessor::reset()
     tessaroProcessor.reset();
 }
 
+void OrvaneTessaroAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    QELAudioProcessorBase::setNonRealtime (isNonRealtime);
+    tessaroProcessor.spaceProcessor.setNonRealtime (isNonRealtime);
+}
+
+// A restored project or a loaded preset is heard from the next block on, whenever that block comes: the reverb it
+// chooses is not left to the builder thread's timing.
+void OrvaneTessaroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const tessaro::dsp::ReverbProcessor::BuildOnThisThread buildReverbHere;
+    QELAudioProcessorBase::setStateInformation (data, sizeInBytes);
+}
+
+void OrvaneTessaroAudioProcessor::setPluginStateFromPreset (juce::File presetFile, bool keepParameters)
+{
+    const tessaro::dsp::ReverbProcessor::BuildOnThisThread buildReverbHere;
+    QELAudioProcessorBase::setPluginStateFromPreset (presetFile, keepParameters);
+}
+
 // The parameter router and the audio thread both set the chain's switch from both flags; the audio
 // thread checks it on every block, so a race between the two is mended within a block.
 void OrvaneTessaroAudioProcessor::setChainBypass (bool bypassed)
@@ -140,6 +160,7 @@ void OrvaneTessaroAudioProcessor::processHostBlock (juce::AudioBuffer<float>& bu
 
     for (int start = 0; start < n; start += chunk)
         processChunk (buffer, start, juce::jmin (chunk, n - start));
+    tessaroProcessor.spaceProcessor.noteHostBlock();
 }
 
 namespace

@@ -19,6 +19,12 @@ public:
     /** The host's bypass: the chain runs on and crossfades to its latency-aligned dry signal, as "Bypass" does. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void reset() override;
+    /** Offline rendering: a reverb type change then takes effect in the block it arrives in. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+    /** Restores a host state; a reverb it chooses is built here, ready for the first block. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    /** Applies a preset file; a reverb it chooses is built here, ready for the next block. */
+    void setPluginStateFromPreset (juce::File presetFile, bool keepParameters) override;
 
     juce::AudioProcessorEditor* createEditor() override;
 

@@ -1,4 +1,5 @@
 #include "modules/ReverbProcessor.h"
+#include "modules/ReverbBuilderThread.h"
 
 #include "dsp/reverb/SkyChoraleReverbProcessor.h"
 #include "dsp/reverb/SkyCloudReverbProcessor.h"
@@ -6,6 +7,7 @@
 #include "dsp/reverb/SkyRoomReverbProcessor.h"
 
 #include <new>
+#include <utility>
 
 namespace tessaro::dsp
 {
@@ -14,30 +16,69 @@ namespace
     constexpr float sharedModulation = 50.0f;
     constexpr float wetHighPassHz = 20.0f;
     constexpr float wetLowPassHz = 20000.0f;
-    /** How often the builder looks for a new choice: a setter may run on the audio thread, so it never wakes
-        the builder (that would take the builder's lock). */
-    constexpr int builderPollMs = 5;
-    constexpr int builderStopTimeoutMs = 20000;
+
+    int& buildScopesOnThisThread() noexcept
+    {
+        thread_local int depth = 0;
+        return depth;
+    }
 } // namespace
 
-/** The holder's background thread: builds the chosen engine and frees the retired ones. */
-class ReverbProcessor::Builder : public juce::Thread
+//==============================================================================
+struct ReverbProcessor::BuildSide : ReverbBuilderThread::Client
 {
-public:
-    explicit Builder (ReverbProcessor& holder) : juce::Thread ("Reverb engine builder"), owner (holder) {}
+    explicit BuildSide (EngineFactory engineFactory) : factory (std::move (engineFactory)) {}
+    ~BuildSide() override { delete pending.exchange (nullptr); }
 
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            owner.buildChosenEngine();
-            wait (builderPollMs);
-        }
-    }
+    void serve() override { buildChosenEngine (true); }
 
-private:
-    ReverbProcessor& owner;
+    /** Builds and parks the chosen engine if it is neither taken nor parked (nor parked with another reverb time,
+        when sameTime is set); first frees the retired engines when asked (never on the audio thread). */
+    void buildChosenEngine (bool freeRetired, bool sameTime = false);
+    /** A new engine of a type, configured and prepared (caller holds buildLock). */
+    std::unique_ptr<EngineRecord> build (int type, double rate);
+    bool chosenEngineIsReady (int type, double rate, bool sameTime) const noexcept;
+    /** Frees a parked engine of another type or rate than chosen (caller holds buildLock). */
+    void freeUnwantedParkedEngine (int type, double rate);
+    void publish (std::unique_ptr<EngineRecord> record);
+    void listAndFaultIn (EngineRecord& record) const;
+
+    const EngineFactory factory;
+    std::atomic<float> decay { 50.0f };
+    std::atomic<int> chosenType { 0 };
+    /** Counts type choices and discarded tails, so the builder knows when to look again. */
+    std::atomic<int> requestSerial { 0 };
+    /** The type of the engine taken last (warming up or running), 0 for none: the builder need not build it. */
+    std::atomic<int> runningType { 0 };
+    /** 0 until the holder is prepared: nothing is built for a rate no block will run at. */
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<int> preparedBlockSize { 1 };
+    std::atomic<double> tempo { 120.0 };
+    /** Set when the holder has gone: a build in progress is finished and freed with this side. */
+    std::atomic<bool> abandoned { false };
+    std::atomic<EngineRecord*> pending { nullptr };
+    RetiredQueue retired;
+    /** Held while an engine is built and published, and while prepare sorts the engines; the audio thread takes
+        it only in offline processing. */
+    juce::CriticalSection buildLock;
+    int failedSerial = -1;
 };
+
+//==============================================================================
+ReverbProcessor::BuildOnThisThread::BuildOnThisThread() noexcept
+{
+    ++buildScopesOnThisThread();
+}
+
+ReverbProcessor::BuildOnThisThread::~BuildOnThisThread()
+{
+    --buildScopesOnThisThread();
+}
+
+bool ReverbProcessor::BuildOnThisThread::isActive() noexcept
+{
+    return buildScopesOnThisThread() > 0;
+}
 
 //==============================================================================
 bool ReverbProcessor::RetiredQueue::push (std::unique_ptr<EngineRecord>& record) noexcept
@@ -65,22 +106,15 @@ void ReverbProcessor::RetiredQueue::freeAll()
 }
 
 //==============================================================================
-ReverbProcessor::ReverbProcessor() : builder (std::make_unique<Builder> (*this))
+ReverbProcessor::ReverbProcessor (EngineFactory factory) : side (std::make_shared<BuildSide> (std::move (factory)))
 {
-    builder->startThread();
+    ReverbBuilderThread::instance().add (side);
 }
 
 ReverbProcessor::~ReverbProcessor()
 {
-    stopBuilding();
-    delete pending.exchange (nullptr);
-    retired.freeAll();
-}
-
-void ReverbProcessor::stopBuilding()
-{
-    if (builder != nullptr)
-        builder->stopThread (builderStopTimeoutMs);
+    side->abandoned.store (true);
+    ReverbBuilderThread::instance().remove (*side);
 }
 
 //==============================================================================
@@ -107,23 +141,67 @@ void ReverbProcessor::applySharedSettings (Engine& engine, float decayPercent)
     engine.setMix (engineMix);
 }
 
+float ReverbProcessor::getReverbTime() const noexcept
+{
+    return side->decay.load();
+}
+
+int ReverbProcessor::getChosenType() const noexcept
+{
+    return side->chosenType.load();
+}
+
+bool ReverbProcessor::hasPendingEngine() const noexcept
+{
+    return side->pending.load() != nullptr;
+}
+
 //==============================================================================
 void ReverbProcessor::setReverbType (int type)
 {
     setBypassSmooth (type != 0);
-    chosenType.store (type);
-    requestSerial.fetch_add (1);
+    side->chosenType.store (type);
+    side->requestSerial.fetch_add (1);
+
+    if (type != 0 && buildsOnCallingThread())
+        side->buildChosenEngine (true);
+    else if (type != 0 || hasPendingEngine())
+        requestBuilder(); // Off wakes the builder only to free a parked engine that no block will take
 }
 
 void ReverbProcessor::setReverbTime (float percent)
 {
-    decay.store (percent);
+    side->decay.store (percent);
+
+    // An engine parked on this thread before the first block is built again with the new time, as if the time had
+    // come first: the render does not depend on the order in which a host or a state sets the values.
+    if (buildsOnCallingThread() && hasPendingEngine())
+        side->buildChosenEngine (true, true);
+}
+
+bool ReverbProcessor::buildsOnCallingThread() const noexcept
+{
+    if (side->preparedRate.load() <= 0.0)
+        return false; // prepare builds it, for the rate it will run at
+
+    return BuildOnThisThread::isActive() ||
+           (! blockRunSincePrepare.load() && std::this_thread::get_id() == setUpThread.load());
+}
+
+void ReverbProcessor::requestBuilder() noexcept
+{
+    ReverbBuilderThread::instance().request (*side);
+}
+
+void ReverbProcessor::buildChosenEngine()
+{
+    side->buildChosenEngine (true);
 }
 
 //==============================================================================
-std::unique_ptr<ReverbProcessor::EngineRecord> ReverbProcessor::build (int type, double rate)
+std::unique_ptr<ReverbProcessor::EngineRecord> ReverbProcessor::BuildSide::build (int type, double rate)
 {
-    auto engine = buildEngine (type);
+    auto engine = factory (type);
     if (engine == nullptr)
         return nullptr;
 
@@ -131,7 +209,7 @@ std::unique_ptr<ReverbProcessor::EngineRecord> ReverbProcessor::build (int type,
     record->decay = decay.load();
     engine->setMod (sharedModulation);
     applySharedSettings (*engine, record->decay);
-    engine->prepareToPlay (rate, samplesPerBlock);
+    engine->prepareToPlay (rate, preparedBlockSize.load());
     engine->setTempo (tempo.load());
 
     record->engine = std::move (engine);
@@ -140,33 +218,50 @@ std::unique_ptr<ReverbProcessor::EngineRecord> ReverbProcessor::build (int type,
     return record;
 }
 
-bool ReverbProcessor::chosenEngineIsReady (int type, double rate) const noexcept
+void ReverbProcessor::BuildSide::freeUnwantedParkedEngine (int type, double rate)
+{
+    // A holder switched off runs no block that would take it; only holders of the build lock park engines, so the
+    // exchange returns this one or nothing (the audio thread took it).
+    const auto* parked = pending.load();
+    if (parked != nullptr && (parked->type != type || parked->sampleRate != rate))
+        delete pending.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+bool ReverbProcessor::BuildSide::chosenEngineIsReady (int type, double rate, bool sameTime) const noexcept
 {
     if (type == 0 || runningType.load() == type)
         return true;
 
     // Only holders of the build lock free a parked engine, so it can be read here.
     const auto* parked = pending.load();
-    return parked != nullptr && parked->type == type && parked->sampleRate == rate;
+    return parked != nullptr && parked->type == type && parked->sampleRate == rate &&
+           (! sameTime || parked->decay == decay.load());
 }
 
-void ReverbProcessor::buildChosenEngine()
+void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired, bool sameTime)
 {
     const juce::ScopedLock lock (buildLock);
-    retired.freeAll();
-
     const int serial = requestSerial.load();
     const int type = chosenType.load();
     const double rate = preparedRate.load();
-    if (serial == failedSerial || chosenEngineIsReady (type, rate))
+    if (freeRetired)
+    {
+        retired.freeAll();
+        freeUnwantedParkedEngine (type, rate);
+    }
+    if (abandoned.load() || rate <= 0.0 || serial == failedSerial || chosenEngineIsReady (type, rate, sameTime))
         return;
 
     try
     {
         if (auto record = build (type, rate))
         {
-            listWorkingSet (*record);
+            listAndFaultIn (*record);
             publish (std::move (record));
+            // A choice made during the build (Off, whose setter does not wake this thread when nothing is parked)
+            // may no longer want it.
+            if (freeRetired)
+                freeUnwantedParkedEngine (chosenType.load(), rate);
         }
     }
     catch (const std::bad_alloc&)
@@ -176,18 +271,21 @@ void ReverbProcessor::buildChosenEngine()
     }
 }
 
-void ReverbProcessor::listWorkingSet (EngineRecord& record) const
+void ReverbProcessor::BuildSide::listAndFaultIn (EngineRecord& record) const
 {
     // What the blocks of the crossfade read and write, then once more what its first block does: touched last, that
     // is still in the nearest cache when the crossfade starts, where every read and write stream of the engine
     // begins.
-    const int block = juce::jmax (1, samplesPerBlock);
+    const int block = juce::jmax (1, preparedBlockSize.load());
     const int fade = juce::jmax (1, juce::roundToInt (crossfadeSeconds * record.sampleRate));
     record.engine->listWorkingSet (record.workingSet, (fade + block - 1) / block * block, block);
     record.engine->listWorkingSet (record.workingSet, block, block);
+
+    // Every page the take-over will use is mapped here, so the audio thread takes no page fault on it.
+    record.workingSet.faultIn();
 }
 
-void ReverbProcessor::publish (std::unique_ptr<EngineRecord> record)
+void ReverbProcessor::BuildSide::publish (std::unique_ptr<EngineRecord> record)
 {
     // An engine parked before and not taken is no longer wanted; this thread may free it.
     std::unique_ptr<EngineRecord> replaced { pending.exchange (record.release(), std::memory_order_acq_rel) };
@@ -196,22 +294,31 @@ void ReverbProcessor::publish (std::unique_ptr<EngineRecord> record)
 //==============================================================================
 void ReverbProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    // The builder reads what is written here, so it waits for a build in progress first.
+    const juce::ScopedLock lock (side->buildLock);
+
     juce::QELProcessorBase::prepare (spec);
     const int channels = juce::jmax (2, (int) spec.numChannels);
     const int blockSize = juce::jmax (1, (int) spec.maximumBlockSize);
-    incomingScratch.setSize (channels, blockSize);
-    outgoingScratch.setSize (channels, blockSize);
+    for (auto* scratch : { &incomingScratch, &outgoingScratch })
+    {
+        scratch->setSize (channels, blockSize);
+        // Written here, so the first crossfade's block takes no page fault on them.
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::clear (scratch->getWritePointer (channel), blockSize);
+    }
 
-    const juce::ScopedLock lock (buildLock);
-    preparedRate.store (spec.sampleRate);
-    retired.freeAll();
+    side->preparedRate.store (spec.sampleRate);
+    side->preparedBlockSize.store (blockSize);
+    setUpThread.store (std::this_thread::get_id());
+    side->retired.freeAll();
 
     // No block runs now: whatever was on its way is settled at once, without a crossfade.
     fadingOut.reset();
     fadeLength = fadePosition = 0;
 
-    const int type = chosenType.load();
-    std::unique_ptr<EngineRecord> parked { pending.exchange (nullptr, std::memory_order_acq_rel) };
+    const int type = side->chosenType.load();
+    std::unique_ptr<EngineRecord> parked { side->pending.exchange (nullptr, std::memory_order_acq_rel) };
     // An engine still warming up was parked before the one in the slot: it serves when that one does not.
     if (incoming != nullptr && (parked == nullptr || parked->type != type))
         std::swap (parked, incoming);
@@ -225,7 +332,7 @@ void ReverbProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     try
     {
         if (running == nullptr && type != 0)
-            running = build (type, spec.sampleRate);
+            running = side->build (type, spec.sampleRate);
     }
     catch (const std::bad_alloc&)
     {
@@ -242,18 +349,18 @@ void ReverbProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     publishTakenType();
     if (running != nullptr)
         appliedDecay = running->decay;
-    playing = false;
+    blockRunSincePrepare.store (false);
 }
 
 void ReverbProcessor::reset()
 {
     juce::QELProcessorBase::reset();
 
-    playing = false;
+    blockRunSincePrepare.store (false);
     fadeLength = fadePosition = 0;
     retire (fadingOut);
 
-    if (getCurrentType() != chosenType.load())
+    if (getCurrentType() != side->chosenType.load())
         startAsANewHolder();
     else if (incoming != nullptr)
         retire (incoming); // of another type than the running, chosen one
@@ -270,12 +377,12 @@ void ReverbProcessor::startAsANewHolder() noexcept
 {
     // Room for the running, the warming and an unwanted parked engine (the builder starved for 29 hand-overs
     // keeps all).
-    if (! retired.hasRoom (3))
+    if (! side->retired.hasRoom (3))
         return;
 
     // A new holder would start with the chosen engine: take it if it is parked (or taken and warming up) and
     // ready, without a crossfade. The parked one is the newer.
-    std::unique_ptr<EngineRecord> record { pending.exchange (nullptr, std::memory_order_acq_rel) };
+    std::unique_ptr<EngineRecord> record { side->pending.exchange (nullptr, std::memory_order_acq_rel) };
     if (! isReadyToRun (record))
         retire (record);
     if (record == nullptr && isReadyToRun (incoming))
@@ -294,17 +401,18 @@ void ReverbProcessor::startAsANewHolder() noexcept
 void ReverbProcessor::publishTakenType() noexcept
 {
     // An engine warming up is as good as running for the builder: it need not be built again.
-    runningType.store (incoming != nullptr ? incoming->type : getCurrentType());
+    side->runningType.store (incoming != nullptr ? incoming->type : getCurrentType());
 }
 
 bool ReverbProcessor::isReadyToRun (const std::unique_ptr<EngineRecord>& record) const noexcept
 {
-    return record != nullptr && record->type == chosenType.load() && record->sampleRate == sampleRate;
+    return record != nullptr && record->type == side->chosenType.load() && record->sampleRate == sampleRate;
 }
 
 void ReverbProcessor::setTempo (double bpm)
 {
     juce::QELProcessorBase::setTempo (bpm);
+    side->tempo.store (tempo.load());
     for (auto* record : { running.get(), fadingOut.get(), incoming.get() })
         if (record != nullptr)
             record->engine->setTempo (bpm);
@@ -313,7 +421,7 @@ void ReverbProcessor::setTempo (double bpm)
 //==============================================================================
 void ReverbProcessor::applyPendingDecay()
 {
-    const float latest = decay.load();
+    const float latest = side->decay.load();
     if (running == nullptr || latest == appliedDecay)
         return;
 
@@ -324,32 +432,59 @@ void ReverbProcessor::applyPendingDecay()
 void ReverbProcessor::retire (std::unique_ptr<EngineRecord>& record) noexcept
 {
     // A full queue (the builder starved for 32 hand-overs) keeps the record with its owner until there is room.
-    retired.push (record);
+    if (record != nullptr && side->retired.push (record))
+        requestBuilder();
 }
 
-void ReverbProcessor::takeParkedEngine() noexcept
+void ReverbProcessor::takeChosenEngineNow (bool firstBlock)
+{
+    // Offline there is no deadline: the audio thread builds the chosen engine itself unless the builder has parked
+    // it, and crossfades to it in this block, so a render never depends on when another thread finished.
+    const int type = side->chosenType.load();
+    const int taken = incoming != nullptr ? incoming->type : getCurrentType();
+    if (type != 0 && type != taken && fadeLength == 0 && fadingOut == nullptr)
+        side->buildChosenEngine (false); // what it lets go is still freed by the builder thread
+
+    takeParkedEngine (firstBlock);
+    if (incoming != nullptr)
+        incoming->workingSet.clear();
+}
+
+void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
 {
     if (fadeLength > 0 || fadingOut != nullptr || incoming != nullptr ||
-        pending.load (std::memory_order_acquire) == nullptr || ! retired.hasRoom())
+        side->pending.load (std::memory_order_acquire) == nullptr || ! side->retired.hasRoom (2))
         return;
 
-    std::unique_ptr<EngineRecord> record { pending.exchange (nullptr, std::memory_order_acq_rel) };
+    std::unique_ptr<EngineRecord> record { side->pending.exchange (nullptr, std::memory_order_acq_rel) };
     if (record == nullptr)
         return;
 
     // Built for an older choice or rate, or of the type already running: not wanted, never prepared here.
-    if (record->type != chosenType.load() || record->sampleRate != sampleRate || record->type == getCurrentType())
+    if (record->type != side->chosenType.load() || record->sampleRate != sampleRate || record->type == getCurrentType())
     {
         retire (record);
         return;
     }
 
-    incoming = std::move (record);
+    // Before the first block after prepare or reset nothing of the running engine was heard: the chosen one replaces
+    // it outright, as if it had been chosen first, and hears the input from its first sample. A first engine fades
+    // in from the input as it always does.
+    if (firstBlock && running != nullptr)
+    {
+        retire (running);
+        running = std::move (record);
+        appliedDecay = running->decay;
+        running->engine->setTempo (tempo.load());
+    }
+    else
+    {
+        incoming = std::move (record);
+        // The first block after prepare or reset fades it in at once, as a new holder does, without a warm-up.
+        if (firstBlock)
+            incoming->workingSet.clear();
+    }
     publishTakenType();
-
-    // The first block after prepare or reset starts the chosen engine at once, as a new holder does.
-    if (! playing)
-        incoming->workingSet.clear();
 }
 
 void ReverbProcessor::warmUpIncoming (int numSamples) noexcept
@@ -358,9 +493,9 @@ void ReverbProcessor::warmUpIncoming (int numSamples) noexcept
         return;
 
     // A choice made since the engine was taken wants another engine, or the running one: this one is never heard.
-    if (incoming->type != chosenType.load())
+    if (incoming->type != side->chosenType.load())
     {
-        if (retired.hasRoom())
+        if (side->retired.hasRoom())
         {
             retire (incoming);
             publishTakenType();
@@ -392,7 +527,8 @@ void ReverbProcessor::discardTail() noexcept
     retire (incoming);
     retire (running);
     publishTakenType();
-    requestSerial.fetch_add (1);
+    side->requestSerial.fetch_add (1);
+    requestBuilder();
 }
 
 void ReverbProcessor::clearBuffers()
@@ -403,12 +539,16 @@ void ReverbProcessor::clearBuffers()
 void ReverbProcessor::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,
                                    int numOutputChannels)
 {
+    const bool firstBlock = ! blockRunSincePrepare.load (std::memory_order_relaxed);
+    blockRunSincePrepare.store (true, std::memory_order_relaxed);
     if (fadeLength == 0 && fadingOut != nullptr)
         retire (fadingOut);
 
-    takeParkedEngine();
+    if (offline.load (std::memory_order_relaxed))
+        takeChosenEngineNow (firstBlock);
+    else
+        takeParkedEngine (firstBlock);
     warmUpIncoming (numSamples);
-    playing = true;
     applyPendingDecay();
 
     if (fadeLength > 0)
@@ -466,9 +606,9 @@ void ReverbProcessor::processCrossfade (float* const* out, int numSamples, int n
         fadePosition += n;
         if (fadePosition >= fadeLength)
         {
-            // The rest of the block is the new engine alone.
+            // The rest of the block is the new engine alone. The next block lets the old engine go: waking the
+            // builder to free it is no work for the block that ran both engines.
             fadeLength = fadePosition = 0;
-            retire (fadingOut);
             if (start + n < numSamples)
             {
                 float* rest[2] = { out[0] + start + n, out[numOutputChannels > 1 ? 1 : 0] + start + n };

@@ -4,45 +4,67 @@
 #include "dsp/reverb/SkyReverbProcessorBase.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace tessaro::dsp
 {
 /** Holds the Space module's reverb engine and swaps engines without stopping the sound.
 
-    A type change only stores the chosen type, whichever thread it comes from (under host automation it is
-    the audio thread). The holder's own builder thread builds, configures and prepares the engine, lists the
-    memory its first blocks will use, and parks it in one atomic slot; the audio thread takes it with one
-    exchange when no take-over is running. The taken engine first warms up: each block brings a slice of that
-    memory into the audio thread's cache (warmUpBytesPerSample per sample of the block) while the running
-    engine plays on alone, so the blocks that then run both engines do not wait for memory the builder wrote.
-    Then the holder crossfades from the running engine (or from the input) to the new one over
+    A type change stores the chosen type, whichever thread it comes from (under host automation it is the audio
+    thread), and asks the process's builder thread (ReverbBuilderThread) to build, configure and prepare the
+    engine, fault in its memory, list what its first blocks will use, and park it in one atomic slot; the audio
+    thread takes it with one exchange when no take-over is running. The taken engine first warms up: each block
+    brings a slice of that memory into the audio thread's cache (warmUpBytesPerSample per sample of the block)
+    while the running engine plays on alone, so the blocks that then run both engines do not wait for memory the
+    builder wrote. Then the holder crossfades from the running engine (or from the input) to the new one over
     `crossfadeSeconds`, whatever the block size; the new engine's input rises over the same time, so it never
-    starts on a step. An engine that lists no memory, or one taken by the first block after `prepare` or
-    `reset` (which starts as a new holder does, without waiting), is crossfaded to in the block that takes it. Engines
-    the audio thread lets go (replaced, faded out, unwanted, or discarded with their tail) go into a fixed
-    queue that the builder empties and frees, so nothing is built, allocated or freed on the audio thread.
-    The reverb time is handed over as an atomic and applied at the start of a block.
+    starts on a step. Engines the audio thread lets go (replaced, faded out, unwanted, or discarded with their
+    tail) go into a fixed queue that the builder thread empties and frees.
 
-    Engines are built for the sample rate of the last `prepare`; `prepare` itself (which runs while no block
-    is processed) builds the chosen engine at once if none is ready, so the first block of a prepared holder
-    already hears it. */
+    Where waiting would make a render depend on the clock, nothing waits: `prepare` builds the chosen engine at
+    once, a type chosen on the set-up thread before the first block after `prepare` (or on any thread inside a
+    BuildOnThisThread scope) is built on that thread and is in place for the first block (replacing outright an engine
+    that no block has played yet), and in offline processing
+    the audio thread builds a chosen engine itself and crossfades to it in the block the choice arrives in.
+    The reverb time is handed over as an atomic and applied at the start of a block. */
 class ReverbProcessor : public juce::QELProcessorBase
 {
 public:
     using Engine = QEL::SkyReverbProcessorBase;
+    /** Builds the engine of a type (1..4) with its own recipe, or nullptr; called on whichever thread builds. */
+    using EngineFactory = std::function<std::unique_ptr<Engine> (int type)>;
 
-    /** Switched on, no engine, reverb time 50; starts the builder thread. */
-    ReverbProcessor();
-    /** Stops the builder, then frees every engine. */
+    /** Switched on, no engine, reverb time 50; engines come from the factory (the product's by default). */
+    explicit ReverbProcessor (EngineFactory factory = makeEngine);
+    /** Frees every engine it holds; a build in progress is abandoned to the builder thread, never waited for. */
     ~ReverbProcessor() override;
 
-    /** 0 fades the reverb out (its engine is let go once the fade has ended); 1 Bright Room, 2 Dark Room,
-        3 Cathedral, 4 Outer Space have the builder make that engine. Any thread; never blocks. */
+    /** 0 fades the reverb out (its engine is freed once the fade has ended); 1 Bright Room, 2 Dark Room,
+        3 Cathedral, 4 Outer Space have that engine built. Any thread; never blocks the audio thread. */
     void setReverbType (int type);
     /** Reverb time in percent, given to the running engine at the next block and to every later one.
         Any thread. */
     void setReverbTime (float percent);
+    /** True while the host renders offline: a type change then takes effect in the block it arrives in. */
+    void setNonRealtime (bool isNonRealtime) noexcept { offline.store (isNonRealtime); }
+    /** The host has run a block, also one in which this holder was off and did not process (audio thread). */
+    void noteHostBlock() noexcept { blockRunSincePrepare.store (true, std::memory_order_relaxed); }
+
+    /** While one is alive on a thread, a type chosen on that thread is built there and parked for the next block
+        (a restored state, a preset load). */
+    class BuildOnThisThread
+    {
+    public:
+        BuildOnThisThread() noexcept;
+        ~BuildOnThisThread();
+        BuildOnThisThread (const BuildOnThisThread&) = delete;
+        BuildOnThisThread& operator= (const BuildOnThisThread&) = delete;
+
+        /** True inside a scope on the calling thread. */
+        static bool isActive() noexcept;
+    };
 
     /** The base's preparation; then the chosen engine runs prepared for the new rate, without a crossfade,
         and nothing waits in the slot. Keeps the running engine and its tail when the rate is unchanged. */
@@ -59,31 +81,30 @@ public:
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;
     using juce::QELProcessorBase::processImpl;
-    /** The off fade has ended: the engines and their tails are let go. */
+    /** The off fade has ended: the engines and their tails are let go, and freed by the builder thread. */
     void clearBuffers() override;
 
     /** Lets the running engines go, so nothing from before is heard again; the builder makes a fresh engine
         of the chosen type. Audio thread, or while no block is processed. */
     void discardTail() noexcept;
-    /** Builds the chosen engine now on the calling thread, if it is neither running nor parked, and parks it.
-        Never on the audio thread; the builder thread does the same on its own. */
+    /** Builds the chosen engine now on the calling thread, if it is neither running nor parked, and parks it;
+        frees the engines let go. Never on the audio thread of a real-time stream; the builder thread does the
+        same when asked. */
     void buildChosenEngine();
-    /** Stops the builder thread; an owner that overrides buildEngine calls this in its destructor. */
-    void stopBuilding();
 
     /** Builds the product's engine for a type (1..4) with its per-type settings; nullptr for any other type. */
     static std::unique_ptr<Engine> makeEngine (int type);
 
     /** The stored reverb time in percent. */
-    float getReverbTime() const noexcept { return decay.load(); }
+    float getReverbTime() const noexcept;
     /** The type last chosen. */
-    int getChosenType() const noexcept { return chosenType.load(); }
+    int getChosenType() const noexcept;
     /** The type of the running engine, 0 while none runs (audio thread). */
     int getCurrentType() const noexcept { return running != nullptr ? running->type : 0; }
     /** The running engine, or nullptr (audio thread). */
     Engine* getCurrentEngine() const noexcept { return running != nullptr ? running->engine.get() : nullptr; }
     /** True while an engine waits in the slot. */
-    bool hasPendingEngine() const noexcept { return pending.load() != nullptr; }
+    bool hasPendingEngine() const noexcept;
     /** True while the audio thread takes a new engine over: warms it up, then crossfades to it (audio thread). */
     bool isCrossfading() const noexcept { return fadeLength > 0 || incoming != nullptr; }
     /** True while a taken engine warms up, before the crossfade to it starts (audio thread). */
@@ -95,11 +116,6 @@ public:
     static constexpr double crossfadeSeconds = 0.02;
     /** Bytes of a taken engine's memory brought into the cache per sample of a block while it warms up. */
     static constexpr std::size_t warmUpBytesPerSample = 1024;
-
-protected:
-    /** Builds the engine of a type with its own recipe; the holder adds the settings every engine shares.
-        Runs on the builder thread. */
-    virtual std::unique_ptr<Engine> buildEngine (int type) { return makeEngine (type); }
 
 private:
     /** An engine with what it was built for. */
@@ -117,6 +133,7 @@ private:
     class RetiredQueue
     {
     public:
+        ~RetiredQueue() { freeAll(); }
         /** Room for `count` more records. */
         bool hasRoom (int count = 1) const noexcept { return fifo.getFreeSpace() >= count; }
         /** Hands over a record; false (and the record kept by the caller) when full. */
@@ -130,16 +147,16 @@ private:
         EngineRecord* slots[capacity] {};
     };
 
-    class Builder;
+    /** What the builder thread shares with the holder; it outlives the holder while a build runs. */
+    struct BuildSide;
 
     static void applySharedSettings (Engine& engine, float decayPercent);
-    std::unique_ptr<EngineRecord> build (int type, double rate);
-    bool chosenEngineIsReady (int type, double rate) const noexcept;
-    void publish (std::unique_ptr<EngineRecord> record);
+    bool buildsOnCallingThread() const noexcept;
+    void requestBuilder() noexcept;
 
-    void listWorkingSet (EngineRecord& record) const;
     void applyPendingDecay();
-    void takeParkedEngine() noexcept;
+    void takeChosenEngineNow (bool firstBlock);
+    void takeParkedEngine (bool firstBlock) noexcept;
     void warmUpIncoming (int numSamples) noexcept;
     void startCrossfade() noexcept;
     bool isReadyToRun (const std::unique_ptr<EngineRecord>& record) const noexcept;
@@ -150,29 +167,18 @@ private:
     void fadeInInput (float* const* input, int channels, int numSamples) const noexcept;
     void processCrossfade (float* const* out, int numSamples, int numInputChannels, int numOutputChannels);
 
-    std::atomic<float> decay { 50.0f };
+    std::shared_ptr<BuildSide> side;
     float appliedDecay = 50.0f;
-    std::atomic<int> chosenType { 0 };
-    /** Counts type choices and discarded tails, so the builder knows when to look again. */
-    std::atomic<int> requestSerial { 0 };
-    int failedSerial = -1;
-    /** The type of the engine taken last (warming up or running), 0 for none: the builder need not build it. */
-    std::atomic<int> runningType { 0 };
-    std::atomic<double> preparedRate { 44100.0 };
 
-    std::atomic<EngineRecord*> pending { nullptr };
     /** running: heard; fadingOut: faded out by the crossfade; incoming: taken from the slot, warming up. */
     std::unique_ptr<EngineRecord> running, fadingOut, incoming;
     int fadeLength = 0, fadePosition = 0;
-    /** False until the first block after prepare or reset. */
-    bool playing = false;
-    RetiredQueue retired;
+    /** False from prepare or reset until a block has run, whether this holder processed it or was off: the set-up
+        thread builds a choice in place meanwhile, and the first block starts the chosen engine without a fade. */
+    std::atomic<bool> blockRunSincePrepare { false };
+    std::atomic<std::thread::id> setUpThread {};
+    std::atomic<bool> offline { false };
     juce::AudioBuffer<float> incomingScratch, outgoingScratch;
-
-    /** Held while an engine is built and published, and while prepare sorts the engines; never on the
-        audio thread. */
-    juce::CriticalSection buildLock;
-    std::unique_ptr<Builder> builder;
 
     JUCE_DECLARE_NON_COPYABLE (ReverbProcessor)
 };

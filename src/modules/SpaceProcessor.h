@@ -157,6 +157,10 @@ public:
     void setReverbType (int type);
     /** Reverb time in percent. */
     void setReverbTime (float percent);
+    /** True while the host renders offline: a reverb type change takes effect in the block it arrives in. */
+    void setNonRealtime (bool isNonRealtime) noexcept { reverbStage.reverb.setNonRealtime (isNonRealtime); }
+    /** The host has run a block, whether this module processed it or not (audio thread). */
+    void noteHostBlock() noexcept { reverbStage.reverb.noteHostBlock(); }
 
     /** The echo's note index for a note choice: 19 - choice, or 19 outside 1..18. */
     static int noteIndexFor (int choice) noexcept { return DelayProcessor::noteIndexFor (choice); }

@@ -58,6 +58,22 @@ void expectConstant (const std::vector<float>& out, float value)
         ASSERT_EQ (out[i], value) << "sample " << i;
 }
 
+/** Holds every build of a holder's engines until released, so a test can act while one is in progress. */
+struct BuildGate
+{
+    std::atomic<bool> building { false }, release { false };
+
+    void holdBuildsOf (MarkerHolder& holder)
+    {
+        holder.duringBuild = [this]
+        {
+            building = true;
+            while (! release)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+    }
+};
+
 class ReverbHolder : public ::testing::Test
 {
 protected:
@@ -81,8 +97,8 @@ protected:
 };
 } // namespace
 
-//  input 1 1 1 1 1 1 1 | 1 1 1      The first engine fades in from the untouched input over 20 ms whatever the
-//  out   1 . . . . . . | m m m      host's block size, one sample at a time included.
+//  input 1 1 1 1 1 1 1 | 1 1 1      The first engine chosen while blocks run fades in from the untouched input over
+//  out   1 . . . . . . | m m m      20 ms whatever the host's block size, one sample at a time included.
 TEST_F (ReverbHolder, FirstEngineFadesInFromTheInputOverTwentyMillisecondsAtAnyBlockSize)
 {
     for (int n : { 1, 37, blockSize, 512, 2048 })
@@ -90,6 +106,7 @@ TEST_F (ReverbHolder, FirstEngineFadesInFromTheInputOverTwentyMillisecondsAtAnyB
         SCOPED_TRACE (n);
         MarkerHolder holder;
         prepare (holder, rate, n);
+        expectConstant (run (holder, n, n), 1.0f);
         holder.setReverbType (1);
         holder.buildChosenEngine();
         ASSERT_TRUE (holder.hasPendingEngine());
@@ -126,6 +143,7 @@ TEST_F (ReverbHolder, TheBuilderThreadDeliversAChoiceMadeOnTheAudioThread)
 {
     MarkerHolder holder;
     prepare (holder);
+    run (holder, blockSize);
     holder.setReverbType (2);
     EXPECT_TRUE (
         test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
@@ -137,6 +155,7 @@ TEST_F (ReverbHolder, OnlyTheLastOfSeveralChoicesIsTakenOver)
 {
     MarkerHolder holder;
     prepare (holder);
+    run (holder, blockSize);
     for (int type : { 2, 4, 1, 4 })
         holder.setReverbType (type);
     holder.buildChosenEngine();
@@ -228,7 +247,6 @@ TEST_F (ReverbHolder, DiscardingTheTailBringsAFreshEngineOfTheChosenType)
 
     holder.discardTail();
     EXPECT_EQ (holder.running(), nullptr);
-    expectConstant (run (holder, blockSize), 1.0f);
     holder.buildChosenEngine();
     run (holder, fadeSamples);
     EXPECT_EQ (holder.getCurrentType(), 4);
@@ -342,6 +360,7 @@ TEST_F (ReverbHolder, DestructionFreesTheRunningTheFadingAndTheParkedEngine)
         MarkerHolder holder;
         holder.setReverbType (1);
         prepare (holder);
+        run (holder, blockSize);
         holder.setReverbType (2);
         holder.buildChosenEngine();
         run (holder, blockSize); // crossfading from 1 to 2
@@ -364,20 +383,15 @@ TEST_F (ReverbHolder, AResetBeforeTheChosenEngineIsBuiltLetsTheOldTypeGo)
     run (holder, fadeSamples);
     ASSERT_EQ (holder.getCurrentType(), 1);
 
-    std::atomic<bool> building { false }, release { false };
-    holder.duringBuild = [&]
-    {
-        building = true;
-        while (! release)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    };
+    BuildGate gate;
+    gate.holdBuildsOf (holder);
     holder.setReverbType (3);
-    ASSERT_TRUE (test_support::waitUntil ([&] { return building.load(); }, "the builder to start building"));
+    ASSERT_TRUE (test_support::waitUntil ([&] { return gate.building.load(); }, "the builder to start building"));
     holder.reset();
     EXPECT_EQ (holder.getCurrentType(), 0);
     expectConstant (run (holder, 4 * blockSize), 1.0f);
 
-    release = true;
+    gate.release = true;
     ASSERT_TRUE (
         test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
     const auto fadeIn = run (holder, fadeSamples + 4 * blockSize);
@@ -385,4 +399,90 @@ TEST_F (ReverbHolder, AResetBeforeTheChosenEngineIsBuiltLetsTheOldTypeGo)
     EXPECT_EQ (holder.getCurrentType(), 3);
     expectCrossfade (fadeIn, 1.0f, holder.running()->marker());
     EXPECT_TRUE (settlesAt (1)) << "the builder frees the old engine";
+}
+
+// Before the first block after prepare, a choice made on the thread that prepared (a host setting its start values)
+// is built there at once and heard from the first sample: no render depends on when another thread finishes.
+//  prepare | type 2: built here | out  m2 m2 m2 ...  (no fade from the input, no Bright Room first)
+TEST_F (ReverbHolder, AChoiceOnTheSetUpThreadBeforeTheFirstBlockRunsFromTheFirstSample)
+{
+    MarkerHolder holder;
+    holder.setReverbType (1);
+    prepare (holder);
+    holder.setReverbType (2);
+    ASSERT_TRUE (holder.hasPendingEngine()) << "built on the calling thread, not left to the builder";
+    const auto heard = run (holder, 4 * blockSize);
+    ASSERT_NE (holder.running(), nullptr);
+    EXPECT_EQ (holder.getCurrentType(), 2);
+    expectConstant (heard, holder.running()->marker());
+    EXPECT_TRUE (settlesAt (1)) << "the Bright Room built by prepare is freed";
+}
+
+// A restored state or a preset load (inside a BuildOnThisThread scope) builds on its own thread even while blocks
+// run; another thread without a scope leaves the build to the builder.
+TEST_F (ReverbHolder, AChoiceInsideABuildScopeIsBuiltOnItsThread)
+{
+    MarkerHolder holder;
+    prepare (holder);
+    run (holder, blockSize);
+
+    std::atomic<int> buildsOnSetter { 0 };
+    std::thread::id setter;
+    holder.duringBuild = [&]
+    {
+        if (std::this_thread::get_id() == setter)
+            ++buildsOnSetter;
+    };
+    std::thread restore (
+        [&]
+        {
+            setter = std::this_thread::get_id();
+            const tessaro::dsp::ReverbProcessor::BuildOnThisThread scope;
+            holder.setReverbType (3);
+        });
+    restore.join();
+    EXPECT_EQ (buildsOnSetter.load(), 1);
+    EXPECT_TRUE (holder.hasPendingEngine());
+}
+
+// Offline, a type change takes effect in the block it arrives in, whatever the builder thread is doing: the block
+// crossfades from its first sample.
+TEST_F (ReverbHolder, OfflineATypeChangeCrossfadesInTheBlockItArrivesIn)
+{
+    for (int n : { 1, 37, blockSize, 512 })
+    {
+        SCOPED_TRACE (n);
+        MarkerHolder holder;
+        holder.setReverbType (1);
+        prepare (holder, rate, n);
+        holder.setNonRealtime (true);
+        run (holder, fadeSamples, n);
+        const float oldMarker = holder.running()->marker();
+
+        holder.setReverbType (4); // as host automation delivers it, just before the block
+        const auto fade = run (holder, 2 * fadeSamples, n);
+        ASSERT_EQ (holder.getCurrentType(), 4);
+        expectCrossfade (fade, oldMarker, holder.running()->marker());
+    }
+    EXPECT_TRUE (settlesAt (0));
+}
+
+// Deleting a holder never waits for a build in progress: the builder finishes it and frees the engine itself.
+TEST_F (ReverbHolder, DestructionDoesNotWaitForABuildInProgress)
+{
+    BuildGate gate;
+    {
+        MarkerHolder holder;
+        prepare (holder);
+        run (holder, blockSize);
+        gate.holdBuildsOf (holder);
+        holder.setReverbType (2);
+        ASSERT_TRUE (test_support::waitUntil ([&] { return gate.building.load(); }, "the builder to start building"));
+    }
+    EXPECT_FALSE (gate.release.load()) << "the holder is gone while its engine is still being built";
+    const int builtBefore = MarkerEngine::built.load();
+    gate.release = true;
+    ASSERT_TRUE (
+        test_support::waitUntil ([&] { return MarkerEngine::built.load() > builtBefore; }, "the build to go on"));
+    EXPECT_TRUE (settlesAt (0)) << "the abandoned engine is freed by the builder";
 }

@@ -87,28 +87,41 @@ public:
     int resetCount = 0;
 };
 
-/** The holder with marker engines; the type listed in failingType throws as if memory ran out. Its builder thread
-    is stopped before the overrides go away. */
+/** What a marker holder's engine factory reads; shared with the factory, which may outlive the holder on the
+    builder thread. */
+struct MarkerControls
+{
+    std::atomic<int> failingType { -1 };
+    /** Runs while an engine is being built, after the request has read the holder's rate. */
+    std::function<void()> duringBuild;
+};
+
+/** The holder with marker engines; the type set in failingType throws as if memory ran out. */
 class MarkerHolder : public tessaro::dsp::ReverbProcessor
 {
 public:
-    int failingType = -1;
-    /** Runs while an engine is being built, after the request has read the holder's rate. */
-    std::function<void()> duringBuild;
+    MarkerHolder() : MarkerHolder (std::make_shared<MarkerControls>()) {}
 
-    MarkerHolder() = default;
-    ~MarkerHolder() override { stopBuilding(); }
+    std::atomic<int>& failingType;
+    std::function<void()>& duringBuild;
 
     MarkerEngine* running() const { return static_cast<MarkerEngine*> (getCurrentEngine()); }
 
-protected:
-    std::unique_ptr<Engine> buildEngine (int type) override
+private:
+    explicit MarkerHolder (std::shared_ptr<MarkerControls> shared)
+        : tessaro::dsp::ReverbProcessor (
+              [shared] (int type) -> std::unique_ptr<Engine>
+              {
+                  if (type == shared->failingType.load())
+                      throw std::bad_alloc();
+                  if (shared->duringBuild)
+                      shared->duringBuild();
+                  return std::make_unique<MarkerEngine> (type);
+              }),
+          failingType (shared->failingType), duringBuild (shared->duringBuild), controls (std::move (shared))
     {
-        if (type == failingType)
-            throw std::bad_alloc();
-        if (duringBuild)
-            duringBuild();
-        return std::make_unique<MarkerEngine> (type);
     }
+
+    std::shared_ptr<MarkerControls> controls;
 };
 } // namespace reverb_test

@@ -1,8 +1,8 @@
-#include "modules/ReverbProcessor.h"
 #include "dsp/reverb/SkyChoraleReverbProcessor.h"
 #include "dsp/reverb/SkyCloudReverbProcessor.h"
 #include "dsp/reverb/SkyPlateReverbProcessor.h"
 #include "dsp/reverb/SkyRoomReverbProcessor.h"
+#include "modules/ReverbProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,25 +22,18 @@ public:
     void listWorkingSet (QEL::WorkingSet&, int, int) const override {}
 };
 
-/** A holder whose engines are the product's modes, unlisted. */
-class UnwarmedHolder : public ReverbProcessor
+/** The product's modes, unlisted. */
+std::unique_ptr<ReverbProcessor::Engine> makeUnlistedEngine (int type)
 {
-public:
-    ~UnwarmedHolder() override { stopBuilding(); }
-
-protected:
-    std::unique_ptr<Engine> buildEngine (int type) override
+    switch (type)
     {
-        switch (type)
-        {
-            case 1: return std::make_unique<Unlisted<QEL::SkyRoomReverbProcessor>>();
-            case 2: return std::make_unique<Unlisted<QEL::SkyPlateReverbProcessor>>();
-            case 3: return std::make_unique<Unlisted<QEL::SkyChoraleReverbProcessor>>();
-            case 4: return std::make_unique<Unlisted<QEL::SkyCloudReverbProcessor>>();
-            default: return nullptr;
-        }
+        case 1: return std::make_unique<Unlisted<QEL::SkyRoomReverbProcessor>>();
+        case 2: return std::make_unique<Unlisted<QEL::SkyPlateReverbProcessor>>();
+        case 3: return std::make_unique<Unlisted<QEL::SkyChoraleReverbProcessor>>();
+        case 4: return std::make_unique<Unlisted<QEL::SkyCloudReverbProcessor>>();
+        default: return nullptr;
     }
-};
+}
 
 /** What a holder plays from the block that starts its crossfade on, and how long the engine warmed up first. */
 struct TakeOver
@@ -113,7 +106,7 @@ TEST (ReverbWarmUp, ChangesNothingHeardAndDelaysTheCrossfadeBoundedly)
         SCOPED_TRACE ("type " + std::to_string (c.type) + ", blocks of " + std::to_string (c.blockSize));
         const int length = 24000;
         ReverbProcessor warmed;
-        UnwarmedHolder unwarmed;
+        ReverbProcessor unwarmed (makeUnlistedEngine);
         const auto heard = takeOver (warmed, c.type, c.blockSize, burst, length);
         const auto reference = takeOver (unwarmed, c.type, c.blockSize, burst, length);
 

@@ -64,6 +64,22 @@ bool WorkingSet::touch (std::size_t bytes) noexcept
     return isDone();
 }
 
+void WorkingSet::faultIn() const noexcept
+{
+    for (const auto& r : regions)
+    {
+        // One listed byte in every page (and the region's last byte), read and written back: the page is mapped
+        // for writing by this thread.
+        for (const char* p = r.begin; p < r.end; p += pageStride)
+        {
+            auto* byte = const_cast<volatile char*> (p);
+            *byte = *byte;
+        }
+        auto* last = const_cast<volatile char*> (r.end - 1);
+        *last = *last;
+    }
+}
+
 void WorkingSet::clear() noexcept
 {
     regions.clear();

@@ -21,6 +21,8 @@ class WorkingSet
 public:
     /** Bytes of one cache line: the unit touch works in. */
     static constexpr std::size_t lineBytes = 64;
+    /** Stride of faultIn: the smallest page size of the platforms the processors run on. */
+    static constexpr std::size_t pageStride = 4096;
 
     /** Lists a range of memory. */
     void add (const void* begin, std::size_t bytes);
@@ -42,6 +44,9 @@ public:
     /** Touches the next cache lines of the listed memory, at least `bytes` of them unless fewer are left (audio
         thread). True once every listed line has been touched. */
     bool touch (std::size_t bytes) noexcept;
+    /** Maps every page of the listed memory for writing, once, on the building thread before the processor is handed
+        over, so the thread that runs it takes no page fault there; leaves what touch has still to do unchanged. */
+    void faultIn() const noexcept;
     /** True when every listed line has been touched (or nothing was listed). */
     bool isDone() const noexcept { return region >= regions.size(); }
     /** Bytes listed, counted in whole cache lines. */

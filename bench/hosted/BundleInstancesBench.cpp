@@ -1,0 +1,183 @@
+// Instances of the built bundle as a host holds them, loaded through JUCE's VST3 hosting, beside the Debian LV2
+// peer Dragonfly Plate in the same run (dragonfly-reverb-lv2, tools/setup.sh; its rows are skipped without it).
+//
+// Idle/<plug-in>: 16 instances loaded and prepared (48 kHz, 512), no audio, no editor; the process's CPU time over a
+// 3 s window, in percent of one core (core_percent). An idle instance should wake no thread.
+// BundleMemory/<setting>: the resident-set growth per instance over 16 instances prepared at 48 kHz and run for a
+// second (MiB_per_instance): the defaults (reverb Off), the factory start state ("Bright Room") switched Off, and
+// one reverb running (Dark Room at Amount 50). An engine no longer heard is freed once its fade-out has ended.
+#include "BlockTiming.h"
+#include "render/PluginHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int instances = 16, blockSize = 512;
+
+/** HOME and the XDG folders in a fresh temporary folder, with the factory bank installed there or not. */
+struct BundleHome
+{
+    explicit BundleHome (bool factoryBank)
+    {
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", folder.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+        if (factoryBank)
+        {
+            const auto root = folder.getChildFile (".local/share/Orvane/Orvane Tessaro/Presets");
+            root.createDirectory();
+            juce::File (TESSARO_RESOURCES_DIR "/presets").copyDirectoryTo (root);
+        }
+    }
+    ~BundleHome() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("tessaro-bench-home", {}, false);
+};
+
+std::unique_ptr<juce::AudioPluginInstance> bundleInstance()
+{
+    static const auto description = []
+    {
+        juce::String error;
+        return tessaro::render::PluginHost::describe (juce::File (TESSARO_VST3_BUNDLE_PATH), error);
+    }();
+    if (! description.has_value())
+        return nullptr;
+    juce::String error;
+    return tessaro::render::PluginHost::instantiate (*description, bench_timing::sampleRate, blockSize, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> plateInstance (juce::LV2PluginFormat& format)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, "urn:dragonfly:plate");
+    juce::String error;
+    return found.isEmpty()
+               ? nullptr
+               : format.createInstanceFromDescription (*found[0], bench_timing::sampleRate, blockSize, error);
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + 1.0e-6 * (double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_sec +
+           1.0e-6 * (double) usage.ru_stime.tv_usec;
+}
+
+template <typename Make> void idleInstances (benchmark::State& state, Make make)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    BundleHome home (true);
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> held;
+    for (int i = 0; i < instances; ++i)
+    {
+        auto instance = make();
+        if (instance == nullptr)
+        {
+            state.SkipWithError ("the plug-in could not be loaded");
+            return;
+        }
+        instance->enableAllBuses();
+        instance->prepareToPlay (bench_timing::sampleRate, blockSize);
+        held.push_back (std::move (instance));
+    }
+
+    juce::Thread::sleep (1000); // what loading and preparing started has ended
+    double percent = 0.0;
+    for (auto _ : state)
+    {
+        const double start = processCpuSeconds();
+        juce::Thread::sleep (3000);
+        percent = 100.0 * (processCpuSeconds() - start) / 3.0;
+    }
+    state.counters["core_percent"] = percent;
+    for (auto& instance : held)
+        instance->releaseResources();
+}
+
+void BM_IdleTessaro (benchmark::State& state)
+{
+    idleInstances (state, [] { return bundleInstance(); });
+}
+
+void BM_IdleDragonflyPlate (benchmark::State& state)
+{
+    juce::LV2PluginFormat format;
+    idleInstances (state, [&] { return plateInstance (format); });
+}
+
+/** A plain parameter value set as a host does. */
+void set (juce::AudioPluginInstance& plugin, const char* name, float normalised)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (64) == name)
+            parameter->setValueNotifyingHost (normalised);
+}
+
+void bundleMemory (benchmark::State& state, bool factoryBank, float reverbType)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    BundleHome home (factoryBank);
+    const auto make = [&]
+    {
+        auto plugin = bundleInstance();
+        plugin->prepareToPlay (bench_timing::sampleRate, blockSize);
+        set (*plugin, "Space - Reverb - Type", reverbType / 4.0f);
+        set (*plugin, "Space - Reverb - Amount", 0.5f);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < (int) bench_timing::sampleRate / blockSize; ++i)
+        {
+            block.clear();
+            block.setSample (0, 0, 0.5f);
+            plugin->processBlock (block, midi);
+        }
+        return plugin;
+    };
+    if (bundleInstance() == nullptr)
+    {
+        state.SkipWithError ("the bundle could not be loaded");
+        return;
+    }
+    make().reset();
+
+    double perInstance = 0.0;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> held;
+        const double before = bench_timing::residentBytes();
+        for (int i = 0; i < instances; ++i)
+            held.push_back (make());
+        juce::Thread::sleep (500); // the builder thread frees what the reverbs let go
+        perInstance = (bench_timing::residentBytes() - before) / instances;
+    }
+    state.counters["MiB_per_instance"] = perInstance / (1024.0 * 1024.0);
+}
+} // namespace
+
+BENCHMARK (BM_IdleTessaro)->Name ("Idle/Tessaro")->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_IdleDragonflyPlate)->Name ("Idle/DragonflyPlate")->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, ReverbOff, false, 0.0f)
+    ->Name ("BundleMemory/ReverbOff")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, FactoryStartThenOff, true, 0.0f)
+    ->Name ("BundleMemory/FactoryStartThenOff")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, DarkRoom, false, 2.0f)
+    ->Name ("BundleMemory/DarkRoom")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
