@@ -15,9 +15,12 @@ juce::Image paint (juce::Component& component, float scale)
 
 juce::File writeArtifact (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getChildFile ("test-artifacts");
+    // A test writes nothing outside its own temporary folder unless a person asks for the pictures.
+    const auto folderPath = juce::SystemStats::getEnvironmentVariable ("TESSARO_TEST_ARTIFACTS", {});
+    if (! juce::File::isAbsolutePath (folderPath))
+        return {};
+
+    const juce::File folder (folderPath);
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();

@@ -21,7 +21,8 @@ using Sandbox = test_support::Sandbox;
 /** The component and its children painted into a new ARGB image of its size, at `scale`. */
 juce::Image paint (juce::Component& component, float scale = 1.0f);
 
-/** Writes an image to build/tests/test-artifacts/<name>.png for a person to look at. */
+/** Writes an image to $TESSARO_TEST_ARTIFACTS/<name>.png for a person to look at; without that variable
+    (an absolute path) it writes nothing and returns an empty file. */
 juce::File writeArtifact (const juce::Image& image, const juce::String& name);
 
 /** True when every channel of a and b differs by at most `tolerance`. */

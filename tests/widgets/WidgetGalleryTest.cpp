@@ -20,7 +20,7 @@ float brightestIn (const juce::Image& sheet, juce::Rectangle<int> area)
 }
 } // namespace
 
-// Paints the widgets into build/tests/test-artifacts/widgets.png, for a person to look at, and samples a few
+// Paints the widgets (into $TESSARO_TEST_ARTIFACTS/widgets.png when a person asks for it) and samples a few
 // pixels of each:
 //
 //   +--------+ +--------+ +--+--+
@@ -76,8 +76,7 @@ TEST (WidgetGallery, PaintsEveryWidgetIntoOneSheet)
     g.setColour (background);
     g.fillPath (knob);
 
-    const auto file = gui_test::writeArtifact (sheet, "widgets");
-    EXPECT_TRUE (file.existsAsFile());
+    gui_test::writeArtifact (sheet, "widgets");
 
     EXPECT_LT (sheet.getPixelAt (20, 260).getBrightness(), 0.1f) << "the about box's dark veil";
     EXPECT_GT (brightestIn (sheet, { 90, 55, 100, 20 }), 0.8f) << "the product name";
