@@ -12,7 +12,8 @@
 
 // The vector replicas of atanf, log10f, powf (10, y), sinf and cosf against the C library, over a 512-sample
 // block of speech-range values: a shaper's input (within +-4), a detector's levels (magnitudes from 1e-4 to 1),
-// gain reductions in tenths of a bel (0 to -3, as a compressor's gains take them) and phases in [-pi, pi].
+// gain reductions in tenths of a bel (0 to -3, as a compressor's gains take them) and phases in [-pi, pi]. The
+// replicas run on the widest path this processor has, and on the plain path.
 namespace
 {
 constexpr int blockSize = 512;
@@ -124,13 +125,25 @@ void sinCosReplica (benchmark::State& state)
              benchmark::DoNotOptimize (cosines.data());
          });
 }
+
+/** A replica's benchmark on the plain path, which processors without the x86 variants run. */
+template <void (*replica) (benchmark::State&)> void plain (benchmark::State& state)
+{
+    QEL::vectorCpu::forcePlainPath (true);
+    replica (state);
+    QEL::vectorCpu::forcePlainPath (false);
+}
 } // namespace
 
 BENCHMARK (atanLibrary)->Name ("VectorMath/Atan/Library/512");
 BENCHMARK (atanReplica)->Name ("VectorMath/Atan/Replica/512");
+BENCHMARK (plain<atanReplica>)->Name ("VectorMath/Atan/Plain/512");
 BENCHMARK (log10Library)->Name ("VectorMath/Log10/Library/512");
 BENCHMARK (log10Replica)->Name ("VectorMath/Log10/Replica/512");
+BENCHMARK (plain<log10Replica>)->Name ("VectorMath/Log10/Plain/512");
 BENCHMARK (pow10Library)->Name ("VectorMath/Pow10/Library/512");
 BENCHMARK (pow10Replica)->Name ("VectorMath/Pow10/Replica/512");
+BENCHMARK (plain<pow10Replica>)->Name ("VectorMath/Pow10/Plain/512");
 BENCHMARK (sinCosLibrary)->Name ("VectorMath/SinCos/Library/512");
 BENCHMARK (sinCosReplica)->Name ("VectorMath/SinCos/Replica/512");
+BENCHMARK (plain<sinCosReplica>)->Name ("VectorMath/SinCos/Plain/512");

@@ -125,6 +125,8 @@ void instanceMemory (benchmark::State& state, const Setup& setup, double rate)
         auto processor = std::make_unique<OrvaneTessaroAudioProcessor>();
         processor->prepareToPlay (rate, blockSize);
         apply (*processor, setup.settings);
+        // The chosen reverb is built here rather than waited for on its holder's thread; the blocks take it over.
+        processor->tessaroProcessor.spaceProcessor.reverbStage.reverb.buildChosenEngine();
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         for (int i = 0; i < (int) rate / blockSize; ++i)
@@ -144,7 +146,6 @@ void instanceMemory (benchmark::State& state, const Setup& setup, double rate)
         const double before = bench_timing::residentBytes();
         for (int i = 0; i < instances; ++i)
             held.push_back (make());
-        juce::Thread::sleep (1000); // a reverb chosen after preparing is built on its holder's thread
         perInstance = (bench_timing::residentBytes() - before) / instances;
     }
     state.counters["MiB_per_instance"] = perInstance / (1024.0 * 1024.0);

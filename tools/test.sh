@@ -11,5 +11,8 @@ export CI="${CI:-1}"
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
 
+# The audio path must compile for aarch64 too (the build's own flags, Debian's cross compiler).
+python3 "$root/tools/check-aarch64.py" "$build"
+
 cd "$build"
 ctest --output-on-failure -j "${TESSARO_JOBS:-$(nproc)}" --timeout 900

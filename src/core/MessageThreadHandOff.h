@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "core/MessageThreadWaker.h"
 
 #include <array>
 #include <atomic>
@@ -13,43 +13,45 @@ namespace QEL
 /** Carries small records from any thread to the message thread without allocating, locking or posting.
 
     Any number of threads post trivially copyable records into a fixed ring (a bounded multi-producer queue
-    with a sequence number per cell); a timer on the message thread takes them out in the order their posts
-    claimed their cells and hands each to the consumer. A post never waits: when the ring is full the record
+    with a sequence number per cell); the message thread, woken through the process's MessageThreadWaker, takes
+    them out in the order their posts claimed their cells and hands each to the consumer. Nothing runs while
+    nothing is posted. A post never waits: when the ring is full the record
     is dropped and the consumer's catch-up callback runs after the next drain, so the owner can read the
     current state again instead of replaying the lost records.
 
     JUCE's own posts (MessageManager::callAsync, and on Linux AsyncUpdater too) take the message queue's lock
-    and may grow its array, so the audio thread never uses them; this one only touches atomics.
+    and may grow its array, so the audio thread never uses them; this one touches atomics and posts a semaphore.
 
-    Construct and destroy it on the message thread (or before the message loop runs it); the destructor stops
-    the timer, and records still queued then are dropped. */
-template <typename Record, int capacity = 256> class MessageThreadHandOff : private juce::Timer
+    Construct it on the message thread (or any thread but the audio thread); it may be destroyed on any thread
+    but the audio thread, and records still queued then are dropped. Whoever posts must have stopped posting
+    by then. */
+template <typename Record, int capacity = 256> class MessageThreadHandOff : private MessageThreadWaker::Client
 {
     static_assert (std::is_trivially_copyable_v<Record>, "records are copied bytewise between threads");
     static_assert (capacity > 1 && (capacity & (capacity - 1)) == 0, "the capacity is a power of two");
 
 public:
-    /** How often the message thread looks for records. */
-    static constexpr int defaultIntervalMs = 10;
-
     /** Starts draining into `consumer`; `catchUp` (optional) runs after a drain that follows a dropped record. */
-    explicit MessageThreadHandOff (std::function<void (const Record&)> consumer, std::function<void()> catchUp = {},
-                                   int intervalMs = defaultIntervalMs)
+    explicit MessageThreadHandOff (std::function<void (const Record&)> consumer, std::function<void()> catchUp = {})
         : consume (std::move (consumer)), catchUpAfterDrop (std::move (catchUp))
     {
         for (size_t i = 0; i < cells.size(); ++i)
             cells[i].sequence.store (i, std::memory_order_relaxed);
-        startTimer (intervalMs);
     }
 
-    /** Stops the timer; queued records are dropped. */
-    ~MessageThreadHandOff() override { stopTimer(); }
+    /** Stops delivering; queued records are dropped. */
+    ~MessageThreadHandOff() override { stop(); }
 
-    /** Delivers nothing more: an owner that may be destroyed off the message thread calls this first. */
-    void stop() { stopTimer(); }
+    /** Delivers nothing more: waits for a drain already running on the message thread (unless called from within
+        it), and none starts after it returns. An owner whose consumer uses its members calls this first. */
+    void stop()
+    {
+        stopped.store (true, std::memory_order_relaxed);
+        stopDeliveries();
+    }
 
-    /** Queues a record from any thread; false (and the catch-up flag raised) when the ring is full. Never
-        allocates, locks or waits. */
+    /** Queues a record from any thread and wakes the message thread; false (and the catch-up flag raised) when
+        the ring is full. Never allocates, locks or waits. */
     bool post (const Record& record) noexcept
     {
         auto position = enqueuePosition.load (std::memory_order_relaxed);
@@ -65,12 +67,14 @@ public:
                 {
                     cell.record = record;
                     cell.sequence.store (position + 1, std::memory_order_release);
+                    requestDelivery();
                     return true;
                 }
             }
             else if (lag < 0)
             {
                 dropped.store (true, std::memory_order_release);
+                requestDelivery();
                 return false;
             }
             else
@@ -85,10 +89,10 @@ public:
     void drain()
     {
         Record record;
-        while (pop (record))
+        while (! isStopped() && pop (record))
             consume (record);
 
-        if (dropped.exchange (false, std::memory_order_acq_rel) && catchUpAfterDrop)
+        if (! isStopped() && dropped.exchange (false, std::memory_order_acq_rel) && catchUpAfterDrop)
             catchUpAfterDrop();
     }
 
@@ -102,7 +106,7 @@ private:
     static constexpr size_t mask = (size_t) capacity - 1;
 
     // Single consumer: the message thread. A cell whose writer has claimed it but not finished stops the
-    // drain there, so the order stays whole; the rest comes with the next tick.
+    // drain there, so the order stays whole; its writer asks for the next drain once it is done.
     bool pop (Record& record) noexcept
     {
         auto& cell = cells[dequeuePosition & mask];
@@ -115,7 +119,9 @@ private:
         return true;
     }
 
-    void timerCallback() override { drain(); }
+    void deliver() override { drain(); }
+    // A consumer may stop the hand-off; the drain it runs in then hands over nothing more.
+    bool isStopped() const noexcept { return stopped.load (std::memory_order_relaxed); }
 
     std::function<void (const Record&)> consume;
     std::function<void()> catchUpAfterDrop;
@@ -123,6 +129,7 @@ private:
     alignas (64) std::atomic<size_t> enqueuePosition { 0 };
     alignas (64) size_t dequeuePosition = 0;
     std::atomic<bool> dropped { false };
+    std::atomic<bool> stopped { false };
 
     JUCE_DECLARE_NON_COPYABLE (MessageThreadHandOff)
 };

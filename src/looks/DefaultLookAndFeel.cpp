@@ -155,8 +155,20 @@ juce::Font DefaultLookAndFeel::getAlertWindowFont()
 //==============================================================================
 void DefaultLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
+    // Without a compositing window manager JUCE makes the menu window opaque and fills it white first.
+    drawPopupMenuBackground (g, width, height, ! juce::Desktop::canUseSemiTransparentWindows());
+}
+
+void DefaultLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height, bool opaqueWindow)
+{
     const juce::Rectangle<float> r (4.0f, 4.0f, (float) juce::jmax (0, width - 8), (float) juce::jmax (0, height - 8));
-    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
+    auto fill = findColour (juce::PopupMenu::backgroundColourId);
+    if (opaqueWindow)
+    {
+        g.fillAll (faceColour());
+        fill = faceColour().overlaidWith (fill);
+    }
+    g.setColour (fill);
     g.fillRect (r);
     g.setColour (popupOutline);
     g.drawRoundedRectangle (r, 4.0f, 1.0f);

@@ -39,8 +39,12 @@ public:
     /** Montserrat at 14. */
     juce::Font getAlertWindowFont() override;
 
-    /** A plain translucent fill inside a rounded outline, 4 pixels in from the window's edge. */
+    /** A plain translucent fill inside a rounded outline, 4 pixels in from the window's edge; opaque where
+        the desktop cannot show translucent windows. */
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** The menu background for a window that shows what lies beneath it (translucent) or one that
+        cannot (opaque): an opaque one paints the translucent look over the face's colour. */
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height, bool opaqueWindow);
     /** A separator line, or the item's text (ticked items only change colour). */
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
@@ -56,4 +60,8 @@ public:
 
     /** Montserrat Regular; the font getters copy it with their heights. */
     juce::Font defaultFont;
+
+    /** The face's colour beneath the menus (the mean of the background picture under the panels): what a
+        translucent menu shows through its background. */
+    static juce::Colour faceColour() noexcept { return juce::Colour (0xff0b0d12); }
 };

@@ -1,13 +1,10 @@
 #include "modules/DeEssProcessor.h"
 
 #include "dsp/base/DspConstants.h"
+#include "dsp/base/VectorCpu.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace tessaro::dsp
 {
@@ -214,67 +211,54 @@ void DeEssProcessor::splitChannel (int ch, const float* samples, int numSamples)
     }
 }
 
-#if defined(__SSE2__)
 // The four filters in the four lanes (left low, left high, right low, right high), each lane with
 // Biquad::process's arithmetic in its order.
 void DeEssProcessor::splitPair (const float* left, const float* right, int numSamples) noexcept
 {
-    const Biquad* filters[4] = { &lowPass[0], &highPass[0], &lowPass[1], &highPass[1] };
-    const auto lanes = [&filters] (float Biquad::*member)
-    { return _mm_setr_ps (filters[0]->*member, filters[1]->*member, filters[2]->*member, filters[3]->*member); };
+    using QEL::vectorCpu::Floats4, QEL::vectorCpu::Ints4;
+    Biquad* filters[4] = { &lowPass[0], &highPass[0], &lowPass[1], &highPass[1] };
+    const auto lanes = [&filters] (float Biquad::*member) {
+        return Floats4 { filters[0]->*member, filters[1]->*member, filters[2]->*member, filters[3]->*member };
+    };
 
-    const __m128 b0 = lanes (&Biquad::b0), b1 = lanes (&Biquad::b1), b2 = lanes (&Biquad::b2);
-    const __m128 a1 = lanes (&Biquad::a1), a2 = lanes (&Biquad::a2);
-    __m128 x1 = lanes (&Biquad::x1), x2 = lanes (&Biquad::x2), y1 = lanes (&Biquad::y1), y2 = lanes (&Biquad::y2);
+    const Floats4 b0 = lanes (&Biquad::b0), b1 = lanes (&Biquad::b1), b2 = lanes (&Biquad::b2);
+    const Floats4 a1 = lanes (&Biquad::a1), a2 = lanes (&Biquad::a2);
+    Floats4 x1 = lanes (&Biquad::x1), x2 = lanes (&Biquad::x2), y1 = lanes (&Biquad::y1), y2 = lanes (&Biquad::y2);
     // The high bands leave with their sign turned.
-    const __m128 turn = _mm_setr_ps (0.0f, -0.0f, 0.0f, -0.0f);
+    const Ints4 turn = (Ints4) Floats4 { 0.0f, -0.0f, 0.0f, -0.0f };
 
     float* lowLeft = lowBands[0].data();
     float* highLeft = highBands[0].data();
     float* lowRight = lowBands[1].data();
     float* highRight = highBands[1].data();
-    alignas (16) float bands[4];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const __m128 x = _mm_setr_ps (left[i], left[i], right[i], right[i]);
-        __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), _mm_mul_ps (b1, x1));
-        y = _mm_add_ps (y, _mm_mul_ps (b2, x2));
-        y = _mm_sub_ps (y, _mm_mul_ps (a1, y1));
-        y = _mm_sub_ps (y, _mm_mul_ps (a2, y2));
+        const Floats4 x = { left[i], left[i], right[i], right[i] };
+        Floats4 y = b0 * x + b1 * x1;
+        y = y + b2 * x2;
+        y = y - a1 * y1;
+        y = y - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
 
-        _mm_store_ps (bands, _mm_xor_ps (y, turn));
+        const Floats4 bands = (Floats4) ((Ints4) y ^ turn);
         lowLeft[i] = bands[0];
         highLeft[i] = bands[1];
         lowRight[i] = bands[2];
         highRight[i] = bands[3];
     }
 
-    alignas (16) float state[4][4];
-    _mm_store_ps (state[0], x1);
-    _mm_store_ps (state[1], x2);
-    _mm_store_ps (state[2], y1);
-    _mm_store_ps (state[3], y2);
-    Biquad* targets[4] = { &lowPass[0], &highPass[0], &lowPass[1], &highPass[1] };
     for (int lane = 0; lane < 4; ++lane)
     {
-        targets[lane]->x1 = state[0][lane];
-        targets[lane]->x2 = state[1][lane];
-        targets[lane]->y1 = state[2][lane];
-        targets[lane]->y2 = state[3][lane];
+        filters[lane]->x1 = x1[lane];
+        filters[lane]->x2 = x2[lane];
+        filters[lane]->y1 = y1[lane];
+        filters[lane]->y2 = y2[lane];
     }
 }
-#else
-void DeEssProcessor::splitPair (const float* left, const float* right, int numSamples) noexcept
-{
-    splitChannel (0, left, numSamples);
-    splitChannel (1, right, numSamples);
-}
-#endif
 
 void DeEssProcessor::compressPiece (int ch, float* samples, int numSamples) noexcept
 {

@@ -7,8 +7,9 @@ namespace tessaro::dsp
 namespace
 {
     const float outputFactor = std::pow (10.0f, -0.3f);
-    // juce::IIRFilter snaps a section's output to zero below 1e-8 on Intel processors only.
-    constexpr bool sectionSnaps = JUCE_INTEL != 0;
+    // juce::IIRFilter snaps a section's output to zero below 1e-8 on Intel processors; these sections snap on
+    // every processor, so that they sound the same everywhere.
+    constexpr bool sectionSnaps = true;
     constexpr float snapLevel = 1.0e-8f;
 } // namespace
 

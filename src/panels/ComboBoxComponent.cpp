@@ -14,17 +14,19 @@ ComboBoxComponent::ComboBoxComponent (juce::AudioProcessorValueTreeState& state,
       items (std::move (choiceNames))
 {
     initComponents();
+    parameters.addParameterListener (parameterID, this);
+    showCurrentChoice();
 }
 
+// Once removed, the listener is called no more; then a drain in progress is waited for.
 ComboBoxComponent::~ComboBoxComponent()
 {
     parameters.removeParameterListener (parameterID, this);
+    choices.stop();
 }
 
 void ComboBoxComponent::initComponents()
 {
-    parameters.addParameterListener (parameterID, this);
-
     for (int i = 0; i < items.size(); ++i)
         comboBox.addItem (items[i], i + 1);
     comboBox.setLookAndFeel (nullptr);
@@ -48,8 +50,6 @@ void ComboBoxComponent::initComponents()
     initArrow (rightButton, BinaryData::preset_next_svg, +1);
 
     attachment = std::make_unique<qel::ComboBoxComponent::Attachment> (parameters, parameterID, comboBox);
-    showChoice (
-        parameters.getParameter (parameterID)->convertFrom0to1 (parameters.getParameter (parameterID)->getValue()));
 }
 
 juce::String ComboBoxComponent::itemText (int index) const
@@ -102,7 +102,7 @@ void ComboBoxComponent::parameterChanged (const juce::String& changedID, float n
 {
     if (changedID != parameterID)
         return;
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (messageThread.isCurrentThread())
     {
         showChoice (newValue);
         return;
@@ -110,7 +110,7 @@ void ComboBoxComponent::parameterChanged (const juce::String& changedID, float n
     choices.post (newValue);
 }
 
-// Choices were lost while the hand-off was full: the parameter's value stands for them.
+// The parameter's value now; also what stands for choices lost while the hand-off was full.
 void ComboBoxComponent::showCurrentChoice()
 {
     if (auto* value = parameters.getRawParameterValue (parameterID))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MessageThreadHandOff.h"
+#include "core/MessageThreadIdentity.h"
 #include "widgets/QELComboBoxComponent.h"
 #include "widgets/QELImageButton.h"
 
@@ -18,7 +19,7 @@ namespace tessaro::gui
 class ComboBoxComponent : public juce::Component, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    /** Binds to parameterID, whose choices, in order, are items. */
+    /** Binds to parameterID, whose choices, in order, are items; listens to it once built. */
     ComboBoxComponent (juce::AudioProcessorValueTreeState& parameters, OrvaneTessaroAudioProcessor& processor,
                        juce::Font& font, const juce::String& parameterID, juce::StringArray items);
     ~ComboBoxComponent() override;
@@ -58,6 +59,7 @@ private:
     void showChoice (float index);
     void showCurrentChoice();
 
+    const QEL::MessageThreadIdentity messageThread;
     /** Choices that arrived off the message thread, shown in order. */
     QEL::MessageThreadHandOff<float> choices { [this] (float index) { showChoice (index); },
                                                [this] { showCurrentChoice(); } };

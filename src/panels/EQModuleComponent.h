@@ -8,7 +8,8 @@
 
 namespace tessaro::gui
 {
-/** The EQ module's column: three interactive band curves with their Q knobs. */
+/** The EQ module's column: three interactive band curves with their Q knobs, the Pre switch (the EQ at the
+    front of the chain) and the Ad Lib switch. */
 class EQModuleComponent : public ModulePanel
 {
 public:
@@ -47,7 +48,7 @@ private:
     void updateOwnBypassState (bool active) override;
 
     std::unique_ptr<QEL::SliderAttachment> highQAttachment, midQAttachment, lowQAttachment;
-    std::unique_ptr<QEL::ButtonAttachment> adLibAttachment;
+    std::unique_ptr<QEL::ButtonAttachment> preAttachment, adLibAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQModuleComponent)
 };

@@ -57,29 +57,36 @@ ModulePanel::~ModulePanel()
 
 void ModulePanel::listenTo (const juce::String& parameterID)
 {
-    const int count = numListened.load();
-    jassert (count < maxListened);
-    if (count >= maxListened)
+    jassert (! listening && numListened < maxListened);
+    if (listening || numListened >= maxListened)
         return;
 
-    listenedParameters[(size_t) count] = parameterID;
-    numListened.store (count + 1, std::memory_order_release);
-    parameters.addParameterListener (parameterID, this);
+    listenedParameters[(size_t) numListened++] = parameterID;
 }
 
-// Once removed, a listener is called no more (the parameter state calls and removes under one lock).
+// Adding a listener publishes the list to the threads that call it (the parameter state adds and calls under one
+// lock), so the list is never written while another thread may read it.
+void ModulePanel::startListening()
+{
+    listening = true;
+    for (int i = 0; i < numListened; ++i)
+        parameters.addParameterListener (listenedParameters[(size_t) i], this);
+}
+
+// Once removed, a listener is called no more (the parameter state calls and removes under one lock); then the
+// hand-off is stopped, waiting for a drain in progress.
 void ModulePanel::stopListening()
 {
-    const int count = numListened.load();
-    for (int i = 0; i < count; ++i)
-        parameters.removeParameterListener (listenedParameters[(size_t) i], this);
-    numListened.store (0);
+    if (listening)
+        for (int i = 0; i < numListened; ++i)
+            parameters.removeParameterListener (listenedParameters[(size_t) i], this);
+    listening = false;
+    changes.stop();
 }
 
 int ModulePanel::indexOfListened (const juce::String& parameterID) const noexcept
 {
-    const int count = numListened.load (std::memory_order_acquire);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < numListened; ++i)
         if (listenedParameters[(size_t) i] == parameterID)
             return i;
     return -1;
@@ -109,6 +116,7 @@ void ModulePanel::finishFrame()
 {
     powerAttachment = std::make_unique<QEL::ButtonAttachment> (parameters, frame.powerParameter, powerButton);
     setWantsKeyboardFocus (true);
+    startListening();
 
     pluginActive = parameters.getRawParameterValue (Params::paramBypass)->load() < 0.5f;
     moduleActive = parameters.getRawParameterValue (frame.powerParameter)->load() > 0.5f;
@@ -118,7 +126,7 @@ void ModulePanel::finishFrame()
 //==============================================================================
 void ModulePanel::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (messageThread.isCurrentThread())
     {
         applyParameterChange (parameterID, newValue);
         return;
@@ -130,7 +138,7 @@ void ModulePanel::parameterChanged (const juce::String& parameterID, float newVa
 // Changes were lost while the hand-off was full: the parameters' values now stand for them.
 void ModulePanel::applyCurrentValues()
 {
-    for (int i = 0; i < numListened.load(); ++i)
+    for (int i = 0; i < numListened; ++i)
         if (auto* value = parameters.getRawParameterValue (listenedParameters[(size_t) i]))
             applyParameterChange (listenedParameters[(size_t) i], value->load());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MessageThreadHandOff.h"
+#include "core/MessageThreadIdentity.h"
 #include "widgets/ParameterAttachments.h"
 #include "widgets/QELComponentBase.h"
 #include "widgets/QELComponentInitializer.h"
@@ -38,8 +39,9 @@ struct ModuleFrame
     look (plug-in bypassed or module off), and caption hiding while a knob is hovered.
 
     A panel builds its own controls in its constructor with the protected helpers and ends it
-    with finishFrame(). Parameter callbacks may come from any thread; what they change is done
-    on the message thread, directly when they arrive there, else posted. */
+    with finishFrame(), which starts the parameter callbacks once the panel is whole. They may
+    come from any thread; what they change is done on the message thread, directly when they
+    arrive there, else handed over. */
 class ModulePanel : public juce::QELComponentBase, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -85,12 +87,13 @@ public:
     std::unique_ptr<AnimatedStripComponent> animationStrip;
 
 protected:
-    /** Listens to paramBypass and the Power parameter, and builds the pictures, the power
+    /** Will listen to paramBypass and the Power parameter, and builds the pictures, the power
         button and the title. */
     ModulePanel (juce::AudioProcessorValueTreeState& state, QELComponentInitializer* initializer,
                  OrvaneTessaroAudioProcessor& processor, const ModuleFrame& frame);
 
-    /** Listens to one of the panel's own parameters (handed to ownParameterChanged). */
+    /** Will listen to one of the panel's own parameters (handed to ownParameterChanged) from
+        finishFrame on. */
     void listenTo (const juce::String& parameterID);
 
     /** The knob set-up of a look-and-feel in the module's colours; dimmed with the panel. */
@@ -100,11 +103,12 @@ protected:
     /** A caption at 17.08, dimmed with the panel and hidden while `knob` is hovered. */
     void initCaption (juce::QELLabel& caption, const juce::String& text, juce::Component* knob);
 
-    /** Binds the power button, asks for keyboard focus, reads both flags and applies them;
-        the last step of every panel's constructor, after its own attachments. */
+    /** Binds the power button, asks for keyboard focus, starts listening, reads both flags and
+        applies them; the last step of every panel's constructor, after its own attachments. */
     void finishFrame();
 
-    /** Stops all parameter callbacks; the first step of every panel's destructor. */
+    /** Stops all parameter callbacks and waits for one in progress; the first step of every
+        panel's destructor. */
     void stopListening();
 
     /** A change of one of the panel's own parameters, on the message thread. */
@@ -126,12 +130,16 @@ private:
     std::vector<LookAndFeel*> controlLooks, knobLooks;
     std::vector<std::pair<juce::Component*, juce::Label*>> captions;
 
-    /** The parameters listened to: a fixed list that another thread's callback may search while the message
-        thread appends, so an entry is complete before the count that publishes it. */
+    void startListening();
+
+    /** The parameters listened to: a fixed list, complete before the first listener is added, that another
+        thread's callback then only searches. */
     static constexpr int maxListened = 16;
     std::array<juce::String, maxListened> listenedParameters;
-    std::atomic<int> numListened { 0 };
+    int numListened = 0;
+    bool listening = false;
     int indexOfListened (const juce::String& parameterID) const noexcept;
+    const QEL::MessageThreadIdentity messageThread;
     std::unique_ptr<QEL::ButtonAttachment> powerAttachment;
     QEL::MessageThreadHandOff<Change> changes {
         [this] (const Change& c) { applyParameterChange (listenedParameters[(size_t) c.parameter], c.value); },

@@ -232,6 +232,9 @@ void TessaroComponent::paintOverChildren (juce::Graphics& g)
                          (float) eqPanel.getX() - 5.0f,       (float) multiplyPanel.getX() - 6.0f,
                          (float) spacePanel.getX() - 6.0f,    (float) gainPanel.getX() - 5.0f,
                          (float) gainPanel.getRight() + 6.0f };
+    // The open preset list lies over the panels: the separators pass under it.
+    if (auto* list = presetList(); list != nullptr && list->isVisible())
+        g.excludeClipRegion (getLocalArea (list->getParentComponent(), list->getBounds()));
     for (float x : xs)
         GuiUtils::drawVerticalGradientLine (g, x);
 }

@@ -54,7 +54,7 @@ public:
 
     /** Black under the background picture. */
     void paint (juce::Graphics& g) override;
-    /** The seven vertical separators, over the panels' edges. */
+    /** The seven vertical separators, over the panels' edges and under the open preset list. */
     void paintOverChildren (juce::Graphics& g) override;
     /** The header and the six panels at their design rectangles. */
     void resized() override;

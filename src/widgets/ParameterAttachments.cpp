@@ -1,18 +1,20 @@
 #include "widgets/ParameterAttachments.h"
 
+#include "core/MessageThreadWaker.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace QEL
 {
 //==============================================================================
-/** The message-thread timer that shows what other threads left in the links: one for every link of the process,
-    alive while any link is. */
-class ParameterLink::Pump : private juce::Timer
+/** Shows on the message thread what other threads left in the links: one for every link of the process, alive
+    while any link is. It sleeps until a link asks (through the process's MessageThreadWaker). */
+class ParameterLink::Pump : private MessageThreadWaker::Client
 {
 public:
-    Pump() { startTimer (intervalMs); }
-    ~Pump() override { stopTimer(); }
+    Pump() = default;
+    ~Pump() override { stopDeliveries(); }
 
     void add (ParameterLink& link) { links.push_back (&link); }
 
@@ -26,27 +28,20 @@ public:
         links.erase (found);
     }
 
-    /** Any thread: some link holds a value to show. */
-    void markPending() noexcept { anyPending.store (true, std::memory_order_release); }
+    /** Any thread: some link holds a value to show. Never locks, allocates or waits. */
+    void markPending() noexcept { requestDelivery(); }
 
-    /** Message thread: shows the pending value of every link. Links may come and go while one shows its value
-        (a control's listener can close a panel). */
-    void showPendingValues()
+private:
+    // Shows the pending value of every link. Links may come and go while one shows its value (a control's
+    // listener can close a panel).
+    void deliver() override
     {
-        if (! anyPending.exchange (false, std::memory_order_acq_rel))
-            return;
         for (next = 0; next < links.size();)
             links[next++]->showPendingValue();
     }
 
-private:
-    static constexpr int intervalMs = 10;
-
-    void timerCallback() override { showPendingValues(); }
-
     std::vector<ParameterLink*> links;
     size_t next = 0; // the walk's position in links
-    std::atomic<bool> anyPending { false };
 
     JUCE_DECLARE_NON_COPYABLE (Pump)
 };
@@ -70,13 +65,14 @@ ParameterLink::~ParameterLink()
 
 // JUCE 7.0.5 calls parameter listeners on the thread that changed the value: under a host's automation that is
 // the audio thread (the VST3 wrapper's process call). Its own attachments post a message from here; this one
-// stores the value and raises flags, and the pump shows it. On the message thread the value shows at once, so a
-// control that set it sees it snapped back to the parameter's range before its next event.
+// stores the value and raises flags, and the pump shows it. Which thread calls is told by the message thread's
+// id, recorded when the link was built, as asking the MessageManager takes a lock. On the message thread the value
+// shows at once, so a control that set it sees it snapped back to the parameter's range before its next event.
 void ParameterLink::parameterValueChanged (int, float newValue)
 {
     latestValue.store (newValue, std::memory_order_relaxed);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (messageThread.isCurrentThread())
     {
         pending.store (false, std::memory_order_relaxed);
         if (show)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MessageThreadIdentity.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,10 +15,10 @@ namespace QEL
     thread, and sets it (with or without a gesture) for the control.
 
     A host's automation reaches parameter listeners on the audio thread. There the listener only stores the new
-    value and raises a flag, both atomics; a timer on the message thread, shared by every link of the process,
-    shows the latest value of each flagged link. This code posts nothing, allocates nothing and takes no lock on
-    the audio thread (JUCE itself holds the parameter's listener lock around the call, which the message thread
-    takes only while a listener is added or removed).
+    value and raises a flag, both atomics, and wakes the message thread (a semaphore post), where a pump shared by
+    every link of the process shows the latest value of each flagged link. This code posts no message, allocates
+    nothing and takes no lock on the audio thread (JUCE itself holds the parameter's listener lock around the call,
+    which the message thread takes only while a listener is added or removed).
     A change made on the message thread itself (the control's own drag, a preset load) shows at once.
 
     Construct, use and destroy it on the message thread. Value changes are not recorded for undo. */
@@ -55,6 +57,7 @@ private:
     std::function<void (float)> show;
     std::atomic<float> latestValue { 0.0f };
     std::atomic<bool> pending { false };
+    const MessageThreadIdentity messageThread;
     juce::SharedResourcePointer<Pump> pump;
 
     static_assert (std::atomic<float>::is_always_lock_free, "the audio thread stores values without a lock");

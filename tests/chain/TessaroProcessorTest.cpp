@@ -409,16 +409,32 @@ TEST (TessaroProcessor, EveryModuleOnStaysFiniteAndBoundedAtEveryRate)
         }
 }
 
-// A NaN that gets past the plug-in's input guard (here: straight into the chain) or arises inside a
-// module is heard as one short gap, not as noise for ever: the module holding it starts afresh.
+// A NaN or an infinity that gets past the plug-in's input guard (here: straight into the chain) or arises
+// inside a module is heard as one short gap, not as noise for ever, on whichever channel it appears: the
+// module holding it starts afresh on both channels.
 //
-//   input   ~~~~~~~~~~~~N~~~~~~~~~~~~~~   (one NaN sample in block 40)
-//   output  ~~~~~~~~~~~~~~~~~~_~~~~~~~~   (one silent block, delayed by the latency; then as without it)
-TEST (TessaroProcessor, ANaNInsideTheChainIsOneSilentBlockNotForEver)
+//   input   L ~~~~~~~~~~~~x~~~~~~~~~~~~~~   (one bad sample in block 40: on the left, the right or both)
+//           R ~~~~~~~~~~~~x~~~~~~~~~~~~~~
+//   output  L ~~~~~~~~~~~~~~~~~~_~~~~~~~~   (at most one silent block, delayed by the latency; then on
+//           R ~~~~~~~~~~~~~~~~~~_~~~~~~~~    both channels as without it)
+TEST (TessaroProcessor, ABadSampleOnEitherChannelIsOneSilentBlockNotForEver)
 {
     constexpr int blockSize = 256, faultBlock = 40, blocks = 120;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
 
-    const auto render = [] (bool fault)
+    struct Case
+    {
+        const char* name;
+        float value;
+        bool left, right;
+    };
+    const Case cases[] = {
+        { "NaN on the left", nan, true, false },   { "NaN on the right", nan, false, true },
+        { "NaN on both", nan, true, true },        { "+inf on the right", inf, false, true },
+        { "-inf on the left", -inf, true, false }, { "+inf on both", inf, true, true },
+    };
+
+    const auto render = [] (const Case* fault)
     {
         TessaroProcessor chain;
         chain.compressProcessor.setCompression (50.0f);
@@ -429,22 +445,27 @@ TEST (TessaroProcessor, ANaNInsideTheChainIsOneSilentBlockNotForEver)
         chain.setReportedLatency (chain.getTotalLatencyInSamples());
 
         auto buffer = sine (440.0, 44100.0, blockSize * blocks, 0.25f);
-        if (fault)
-            buffer.setSample (0, faultBlock * blockSize + 10, std::numeric_limits<float>::quiet_NaN());
+        for (int ch = 0; ch < 2 && fault != nullptr; ++ch)
+            if (ch == 0 ? fault->left : fault->right)
+                buffer.setSample (ch, faultBlock * blockSize + 10, fault->value);
         runInBlocks (chain, buffer, blockSize);
         return buffer;
     };
 
-    const auto clean = render (false);
-    const auto faulty = render (true);
-
-    ASSERT_TRUE (allFinite (faulty));
+    const auto clean = render (nullptr);
 
     // The gap reaches the output after the latency; from there, the compressor and the echo settle back.
     const int recovered = faultBlock * blockSize + latency + blockSize + 44100 / 5;
     ASSERT_LT (recovered, clean.getNumSamples() - 4410);
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_NEAR (rmsDb (faulty, ch, recovered), rmsDb (clean, ch, recovered), 0.5) << ch;
+
+    for (const auto& c : cases)
+    {
+        const auto faulty = render (&c);
+        EXPECT_TRUE (allFinite (faulty)) << c.name;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (rmsDb (faulty, ch, recovered), rmsDb (clean, ch, recovered), 0.5)
+                << c.name << ", channel " << ch;
+    }
 }
 
 // With Limit on, even a sum of a loud dry mix, saturation and echoes after the limiter stays within
@@ -473,4 +494,104 @@ TEST (TessaroProcessor, WithLimitOnNoSamplePassesFullScale)
 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_LE (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), 1.0f) << ch;
+}
+
+namespace
+{
+/** A chain with only the Gain module on (when asked), its type Off, at 48 kHz in blocks of 512. */
+std::unique_ptr<TessaroProcessor> gainOnlyChain (bool gainOn, bool limitOn, float outputGainDb)
+{
+    auto chain = silentChain (48000.0, 512);
+    chain->gainProcessor.setBypassSmooth (gainOn);
+    chain->gainProcessor.setOutputGain (outputGainDb);
+    chain->gainProcessor.setLimit (limitOn);
+    chain->prepare ({ 48000.0, 512, 2 });
+    return chain;
+}
+
+/** Uniform noise in [-amplitude, amplitude) on both channels, different on each. */
+juce::AudioBuffer<float> noise (int numSamples, float amplitude, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+} // namespace
+
+// With Gain and Limit on, nothing passes full scale, also where the limiter alone would: its float
+// arithmetic ends a hair above 1.0 on many peaks, and while Limit or the module itself fades in, the
+// unlimited signal is still part of the mix.
+TEST (TessaroProcessor, WithGainAndLimitOnNoSamplePassesFullScale)
+{
+    enum class Switch
+    {
+        none,
+        limitOn,
+        gainOn
+    };
+    struct Case
+    {
+        const char* name;
+        Switch switchedOn; // off before the middle, on from there
+        float inputDb, outputGainDb;
+    };
+    const Case cases[] = {
+        { "full-scale noise, 20 dB more into the limiter", Switch::none, 0.0f, 20.0f },
+        { "full-scale noise, 12 dB more, Limit switched on while it plays", Switch::limitOn, 0.0f, 12.0f },
+        { "noise 12 dB over full scale, Gain switched on while it plays", Switch::gainOn, 12.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto chain = gainOnlyChain (c.switchedOn != Switch::gainOn, c.switchedOn != Switch::limitOn, c.outputGainDb);
+        auto buffer = noise (48000, juce::Decibels::decibelsToGain (c.inputDb), 7);
+
+        juce::AudioBuffer<float> before (buffer.getArrayOfWritePointers(), 2, 0, 24064);
+        juce::AudioBuffer<float> after (buffer.getArrayOfWritePointers(), 2, 24064, 48000 - 24064);
+        runInBlocks (*chain, before, 512);
+        if (c.switchedOn == Switch::limitOn)
+            chain->gainProcessor.setLimit (true);
+        if (c.switchedOn == Switch::gainOn)
+            chain->gainProcessor.setBypassSmooth (true);
+        runInBlocks (*chain, after, 512);
+
+        const int from = c.switchedOn == Switch::none ? 0 : 24064;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float peak = buffer.getMagnitude (ch, from, 48000 - from);
+            EXPECT_LE (peak, 1.0f) << c.name << ", channel " << ch << ": over by " << peak - 1.0f;
+            EXPECT_GT (peak, 0.9f) << c.name << ", channel " << ch; // limited, not silenced
+        }
+    }
+}
+
+// The full-scale guard belongs to the limiter: with Gain off, or Limit off, a signal over full scale
+// passes as it is, only delayed by the look-ahead.
+TEST (TessaroProcessor, WithGainOrLimitOffASignalOverFullScalePasses)
+{
+    const struct
+    {
+        bool gainOn, limitOn;
+    } cases[] = { { false, true }, { true, false }, { false, false } };
+
+    for (const auto& c : cases)
+    {
+        auto chain = gainOnlyChain (c.gainOn, c.limitOn, 0.0f);
+        const int delay = chain->getTotalLatencyInSamples();
+        const auto input = sine (440.0, 48000.0, 24000, 1.5f);
+        auto buffer = input;
+        runInBlocks (*chain, buffer, 512);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_GT (buffer.getMagnitude (ch, delay, 24000 - delay), 1.49f)
+                << "Gain " << c.gainOn << ", Limit " << c.limitOn << ", channel " << ch;
+            for (int i = delay; i < buffer.getNumSamples(); ++i)
+                ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i - delay), 1.0e-5f)
+                    << "Gain " << c.gainOn << ", Limit " << c.limitOn << ", channel " << ch << " at " << i;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 // the message loop with one byte written to its socket, so a write on the audio thread is a post (or file or
 // console work, which is just as wrong there).
 #include "TestSandbox.h"
+#include "WaitUntil.h"
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -142,6 +145,33 @@ extern "C" ssize_t write (int fd, const void* data, size_t size)
     return (ssize_t) syscall (SYS_write, fd, data, size);
 }
 
+// Mutex locks are counted the same way; the C library's own function does the locking.
+namespace
+{
+thread_local long locksOnThisThread = 0;
+
+using MutexLock = int (*) (pthread_mutex_t*);
+std::atomic<MutexLock> libraryMutexLock { nullptr };
+
+MutexLock mutexLockOfTheLibrary()
+{
+    auto lock = libraryMutexLock.load (std::memory_order_acquire);
+    if (lock == nullptr)
+    {
+        lock = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+        libraryMutexLock.store (lock, std::memory_order_release);
+    }
+    return lock;
+}
+} // namespace
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (countingThisThread)
+        ++locksOnThisThread;
+    return mutexLockOfTheLibrary() (mutex);
+}
+
 namespace
 {
 /** Heap traffic of the current thread while alive. */
@@ -157,11 +187,14 @@ struct HeapCount
     long releases() const { return releasesOnThisThread - releasesBefore; }
     /** Messages posted (and any other write). */
     long writes() const { return writesOnThisThread - writesBefore; }
+    /** Mutexes locked (JUCE's critical sections and std::mutex alike). */
+    long locks() const { return locksOnThisThread - locksBefore; }
 
 private:
     const long allocationsBefore = allocationsOnThisThread;
     const long releasesBefore = releasesOnThisThread;
     const long writesBefore = writesOnThisThread;
+    const long locksBefore = locksOnThisThread;
 };
 
 constexpr double sampleRate = 48000.0;
@@ -366,7 +399,7 @@ TEST_F (AudioThreadAllocation, AutomationWithTheEditorOpenAllocatesAndPostsNothi
     startReverb();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test_support::deliverPostedCalls();
 
     long allocations = 0, releases = 0, posts = 0;
     std::thread audio (
@@ -390,6 +423,43 @@ TEST_F (AudioThreadAllocation, AutomationWithTheEditorOpenAllocatesAndPostsNothi
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (releases, 0);
     EXPECT_EQ (posts, 0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test_support::deliverPostedCalls();
+}
+} // namespace
+
+namespace
+{
+// With the editor open, hearing the automation takes no lock beyond those the parameters take with it closed
+// (JUCE's listener lists lock around every call, open or not): the panels and attachments ask which thread they
+// are on without asking the MessageManager, whose answer comes under a mutex the message thread also takes.
+TEST_F (AudioThreadAllocation, AutomationWithTheEditorOpenTakesNoMoreLocksThanWithItClosed)
+{
+    startReverb();
+    const auto locksOfASweep = [this]
+    {
+        long locks = 0;
+        std::thread audio (
+            [this, &locks]
+            {
+                HeapCount count;
+                for (auto* parameter : processor.getParameters())
+                    for (const float value : { 1.0f, 0.0f, 0.5f, parameter->getDefaultValue() })
+                        automate (*parameter, value);
+                locks = count.locks();
+            });
+        audio.join();
+        return locks;
+    };
+
+    locksOfASweep(); // what a first change of each value does once
+    const long closed = locksOfASweep();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    test_support::deliverPostedCalls();
+    const long open = locksOfASweep();
+
+    EXPECT_GT (closed, 0) << "the count sees JUCE's listener locks";
+    EXPECT_LE (open, closed);
+    test_support::deliverPostedCalls();
 }
 } // namespace

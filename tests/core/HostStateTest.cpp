@@ -128,7 +128,17 @@ TEST_F (HostStateTest, SavingTwiceGivesIdenticalBlobs)
 
     applyDistinctValues (*processor);
     const auto first = saveState (*processor);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150); // let the parameter state's timer flush
+    const auto treeHoldsEveryValue = [this]
+    {
+        for (const auto& id : parameterIds (*processor))
+        {
+            const auto tree = processor->parameters.state.getChildWithProperty ("id", id);
+            if (! tree.isValid() || (float) tree["value"] != valueOf (*processor, id))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE (test_support::waitUntil (treeHoldsEveryValue, "the parameter state's timer to flush its values"));
     EXPECT_EQ (saveState (*processor), first);
 }
 

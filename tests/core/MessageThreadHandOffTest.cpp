@@ -1,9 +1,16 @@
 #include "core/MessageThreadHandOff.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
+
+using test_support::waitUntil;
 
 namespace
 {
@@ -12,14 +19,6 @@ struct Change
     int thread;
     int serial;
 };
-
-/** Runs the message loop until `done` holds, for at most two seconds. */
-bool pumpUntil (const std::function<bool()>& done)
-{
-    for (int waited = 0; waited < 2000 && ! done(); waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
 
 class MessageThreadHandOffTest : public ::testing::Test
 {
@@ -48,7 +47,7 @@ TEST_F (MessageThreadHandOffTest, RecordsFromOtherThreadsArriveOnTheMessageLoopI
         poster.join();
 
     EXPECT_TRUE (received.empty()) << "delivered before the message loop ran";
-    ASSERT_TRUE (pumpUntil ([&] { return received.size() == (size_t) (threads * perThread); }));
+    ASSERT_TRUE (waitUntil ([&] { return received.size() == (size_t) (threads * perThread); }));
 
     std::vector<int> next (threads, 0);
     for (const auto& c : received)
@@ -72,12 +71,12 @@ TEST_F (MessageThreadHandOffTest, AFullRingDropsAndAsksTheOwnerToCatchUp)
         })
         .join();
 
-    ASSERT_TRUE (pumpUntil ([&] { return catchUps > 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return catchUps > 0; }));
     EXPECT_EQ (received, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
     EXPECT_EQ (catchUps, 1);
 
     EXPECT_TRUE (handOff.post (42));
-    ASSERT_TRUE (pumpUntil ([&] { return received.size() == 9; }));
+    ASSERT_TRUE (waitUntil ([&] { return received.size() == 9; }));
     EXPECT_EQ (received.back(), 42);
     EXPECT_EQ (catchUps, 1);
 }
@@ -90,6 +89,120 @@ TEST_F (MessageThreadHandOffTest, RecordsQueuedAtDestructionAreDropped)
         QEL::MessageThreadHandOff<int> handOff { [&delivered] (int) { ++delivered; } };
         std::thread ([&handOff] { handOff.post (1); }).join();
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    test_support::deliverPostedCalls();
     EXPECT_EQ (delivered, 0);
+}
+
+// Stopped from another thread while the message thread is inside the consumer, the hand-off waits for that call
+// to end; records posted before or after are never delivered once stop() has returned.
+//
+//   message thread:  drain -> consume(1) ..........(released)..> returns -> no consume(2)
+//   other thread:                  stop() ----- waits ------------------> returns
+TEST_F (MessageThreadHandOffTest, StopWaitsForTheConsumerInProgressAndDeliversNothingAfter)
+{
+    std::atomic<bool> inside { false }, stopping { false }, stopReturned { false };
+    std::vector<int> received;
+    bool stopReturnedWhileInside = false;
+    QEL::MessageThreadHandOff<int> handOff { [&] (int v)
+                                             {
+                                                 received.push_back (v);
+                                                 if (v != 1)
+                                                     return;
+                                                 inside = true;
+                                                 while (! stopping)
+                                                     std::this_thread::yield();
+                                                 // Gives a stop() that does not wait the chance to return.
+                                                 const auto end =
+                                                     std::chrono::steady_clock::now() + std::chrono::milliseconds (100);
+                                                 while (! stopReturned && std::chrono::steady_clock::now() < end)
+                                                     std::this_thread::yield();
+                                                 stopReturnedWhileInside = stopReturned;
+                                             } };
+
+    std::thread ([&handOff] { handOff.post (1); }).join();
+    std::thread stopper (
+        [&]
+        {
+            test_support::waitFor ([&] { return inside.load(); });
+            handOff.post (2);
+            stopping = true;
+            handOff.stop();
+            stopReturned = true;
+        });
+    EXPECT_TRUE (waitUntil ([&] { return stopReturned.load(); }, "stop() to return"));
+    stopper.join();
+
+    EXPECT_FALSE (stopReturnedWhileInside) << "stop() returned while the consumer ran";
+    std::thread ([&handOff] { handOff.post (3); }).join();
+    test_support::deliverPostedCalls();
+    EXPECT_EQ (received, std::vector<int> { 1 });
+}
+
+// A consumer that stops its own hand-off is not waited for, and the drain it runs in hands over nothing more.
+TEST_F (MessageThreadHandOffTest, AConsumerThatStopsItsHandOffEndsTheDrain)
+{
+    std::vector<int> received;
+    std::unique_ptr<QEL::MessageThreadHandOff<int>> handOff;
+    handOff = std::make_unique<QEL::MessageThreadHandOff<int>> (
+        [&] (int v)
+        {
+            received.push_back (v);
+            handOff->stop();
+        });
+
+    std::thread (
+        [&handOff]
+        {
+            for (int i = 1; i <= 3; ++i)
+                handOff->post (i);
+        })
+        .join();
+    ASSERT_TRUE (waitUntil ([&] { return ! received.empty(); }, "the first record"));
+    test_support::deliverPostedCalls();
+    EXPECT_EQ (received, std::vector<int> { 1 });
+}
+
+// Destroyed on another thread while records keep arriving, as a processor a host deletes off the message thread:
+// the message loop goes on delivering the other hand-offs, and nothing reaches the destroyed one.
+TEST_F (MessageThreadHandOffTest, DestroyedOnAnotherThreadWhileTheMessageLoopDelivers)
+{
+    std::atomic<int> deliveredToGone { 0 };
+    std::vector<int> receivedByStaying;
+    QEL::MessageThreadHandOff<int> staying { [&] (int v) { receivedByStaying.push_back (v); } };
+
+    for (int round = 0; round < 50; ++round)
+    {
+        auto going = std::make_unique<QEL::MessageThreadHandOff<int>> ([&] (int) { ++deliveredToGone; });
+        std::atomic<bool> gone { false };
+        std::thread destroyer (
+            [&]
+            {
+                for (int i = 0; i < 20; ++i)
+                    going->post (i);
+                going.reset();
+                gone = true;
+            });
+        staying.post (round);
+        EXPECT_TRUE (waitUntil ([&] { return gone.load(); }, "the other thread to destroy its hand-off"));
+        destroyer.join();
+        const int deliveredBefore = deliveredToGone.load();
+        test_support::deliverPostedCalls();
+        EXPECT_EQ (deliveredToGone.load(), deliveredBefore) << "delivered after destruction, round " << round;
+    }
+    test_support::deliverPostedCalls();
+    EXPECT_EQ (receivedByStaying.size(), 50u);
+}
+
+// Nothing is asked of the message thread while nothing is posted, and one post asks once.
+TEST_F (MessageThreadHandOffTest, AnIdleHandOffAsksTheMessageThreadForNothing)
+{
+    int delivered = 0;
+    QEL::MessageThreadHandOff<int> handOff { [&delivered] (int) { ++delivered; } };
+    test_support::deliverPostedCalls();
+    EXPECT_FALSE (QEL::MessageThreadWaker::hasPendingDeliveries());
+
+    std::thread ([&handOff] { handOff.post (7); }).join();
+    EXPECT_TRUE (QEL::MessageThreadWaker::hasPendingDeliveries());
+    ASSERT_TRUE (waitUntil ([&] { return delivered == 1; }, "the record"));
+    EXPECT_FALSE (QEL::MessageThreadWaker::hasPendingDeliveries());
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -211,40 +212,44 @@ TEST_F (PluginProcessorTest, ExactlyThreeBusLayoutsAreAccepted)
     }
 }
 
-TEST_F (PluginProcessorTest, StereoChannelsComeBackInTheirOwnChannels)
+// Every accepted layout, processed or under the host's bypass, brings each input channel back in its own
+// output, silent for the reported latency and then the input delayed by it; a mono input feeding a stereo
+// output fills both sides, over whatever the host left in the second channel.
+TEST_F (PluginProcessorTest, EachLayoutBringsTheInputBackDelayedProcessedOrBypassed)
 {
-    auto processor = makeProcessor (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
-    const auto input = stereoSines (defaultLatency + 256);
-    auto buffer = input;
+    using Set = juce::AudioChannelSet;
+    const struct
+    {
+        const char* name;
+        Set in, out;
+        bool hostBypass;
+        std::vector<int> sources; // the input channel each output channel carries
+    } cases[] = {
+        { "stereo", Set::stereo(), Set::stereo(), false, { 0, 1 } },
+        { "mono to stereo", Set::mono(), Set::stereo(), false, { 0, 0 } },
+        { "mono", Set::mono(), Set::mono(), false, { 0 } },
+        { "stereo, host bypass", Set::stereo(), Set::stereo(), true, { 0, 1 } },
+        { "mono to stereo, host bypass", Set::mono(), Set::stereo(), true, { 0, 0 } },
+        { "mono, host bypass", Set::mono(), Set::mono(), true, { 0 } },
+    };
 
-    processInBlocks (*processor, buffer);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makeProcessor (c.in, c.out);
+        const auto input = stereoSines (defaultLatency + 256);
+        juce::AudioBuffer<float> buffer ((int) c.sources.size(), input.getNumSamples());
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch) // a second channel of a mono input is garbage
+            buffer.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
 
-    expectBuffersEqual (buffer, 0, input, 0, defaultLatency);
-    expectBuffersEqual (buffer, 1, input, 1, defaultLatency);
-}
+        processInBlocks (*processor, buffer, 64, c.hostBypass);
 
-TEST_F (PluginProcessorTest, MonoInputFeedsBothStereoOutputs)
-{
-    auto processor = makeProcessor (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
-    const auto input = stereoSines (defaultLatency + 256);
-    auto buffer = input; // channel 1 holds garbage the processor must replace
-
-    processInBlocks (*processor, buffer);
-
-    expectBuffersEqual (buffer, 0, input, 0, defaultLatency);
-    expectBuffersEqual (buffer, 1, input, 0, defaultLatency);
-}
-
-TEST_F (PluginProcessorTest, MonoToMonoWritesOnlyChannelZero)
-{
-    auto processor = makeProcessor (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono());
-    const auto input = stereoSines (defaultLatency + 256);
-    juce::AudioBuffer<float> buffer (1, input.getNumSamples());
-    buffer.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
-
-    processInBlocks (*processor, buffer);
-
-    expectBuffersEqual (buffer, 0, input, 0, defaultLatency);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            EXPECT_EQ (buffer.getMagnitude (ch, 0, defaultLatency), 0.0f) << "channel " << ch;
+            expectBuffersEqual (buffer, ch, input, c.sources[(size_t) ch], defaultLatency);
+        }
+    }
 }
 
 TEST_F (PluginProcessorTest, EmptyAndOversizedHostBlocksAreSafe)
@@ -315,18 +320,6 @@ TEST_F (PluginProcessorTest, TheHostTempoReachesTheChainOnlyWhenItChanges)
     EXPECT_EQ (processor->tessaroProcessor.tempo.load(), 120.0);
 
     processor->setPlayHead (nullptr);
-}
-
-TEST_F (PluginProcessorTest, HostBypassCopiesAMonoInputToBothOutputs)
-{
-    auto processor = makeProcessor (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
-    const auto input = stereoSines (defaultLatency + 256);
-    auto buffer = input;
-
-    processInBlocks (*processor, buffer, 64, true);
-
-    expectBuffersEqual (buffer, 0, input, 0, defaultLatency);
-    expectBuffersEqual (buffer, 1, input, 0, defaultLatency);
 }
 
 TEST_F (PluginProcessorTest, AMonoInputKeepsBothSidesWhenTheHostBypassTakesOver)

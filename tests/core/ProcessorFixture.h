@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSandbox.h"
+#include "WaitUntil.h"
 #include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
 #include "core/StateKeys.h"
@@ -27,11 +28,7 @@ inline std::unique_ptr<Processor> makeProcessor()
     return std::make_unique<Processor>();
 }
 
-/** Delivers the calls posted to the message thread so far. */
-inline void deliverPostedCalls()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
+using test_support::deliverPostedCalls;
 
 //==============================================================================
 /** The IDs of all host parameters, in the processor's order. */

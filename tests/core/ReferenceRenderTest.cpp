@@ -23,6 +23,7 @@
 #include "core/Params.h"
 #include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
+#include "dsp/base/VectorCpu.h"
 
 #include "SpokenPhrase.h"
 #include "TestSandbox.h"
@@ -316,16 +317,17 @@ struct Case
     }
 };
 
-class ReferenceRender : public ::testing::TestWithParam<const Setup*>
+/** Renders every case of the setup and compares it with its reference (or rewrites the reference), on the
+    widest vector path this processor runs or on the plain C++ path that other processors run. */
+void expectRendersMatchReferences (const Setup& setup, bool plainPath)
 {
-};
+    QEL::vectorCpu::forcePlainPath (plainPath);
+    const juce::ScopeGuard restore { [] { QEL::vectorCpu::forcePlainPath (false); } };
 
-TEST_P (ReferenceRender, StaysWithin120dBOfItsReference)
-{
     for (const bool phrase : { true, false })
         for (const double rate : { 44100.0, 48000.0 })
         {
-            const Case c { GetParam(), phrase, rate };
+            const Case c { &setup, phrase, rate };
             SCOPED_TRACE (c.name().toStdString());
             const auto input = phrase ? phraseAt (rate) : noiseBurstAt (rate);
             if (input.getNumSamples() == 0)
@@ -338,7 +340,7 @@ TEST_P (ReferenceRender, StaysWithin120dBOfItsReference)
 
             const auto digest = digestOf (render (*c.setup, input, rate));
             const auto file = referenceFolder.getChildFile (c.name() + ".txt");
-            if (rewriting())
+            if (rewriting() && ! plainPath)
             {
                 const auto again = digestOf (render (*c.setup, input, rate));
                 ASSERT_EQ (again.channels[0].hash, digest.channels[0].hash) << "the render is not reproducible";
@@ -354,6 +356,21 @@ TEST_P (ReferenceRender, StaysWithin120dBOfItsReference)
             ASSERT_TRUE (parse (file.loadFileAsString(), reference)) << file.getFullPathName() << " is unreadable";
             expectMatches (digest, reference);
         }
+}
+
+class ReferenceRender : public ::testing::TestWithParam<const Setup*>
+{
+};
+
+TEST_P (ReferenceRender, StaysWithin120dBOfItsReference)
+{
+    expectRendersMatchReferences (*GetParam(), false);
+}
+
+// The plain path rounds a few maths routines otherwise (no fused multiply-add), far below hearing.
+TEST_P (ReferenceRender, PlainPathStaysWithin120dBOfItsReference)
+{
+    expectRendersMatchReferences (*GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P (WholeChain, ReferenceRender,

@@ -46,7 +46,7 @@ struct EditorTest : ::testing::Test
     void TearDown() override
     {
         editor.reset();
-        gui_test::pump (5);
+        gui_test::deliverPostedCalls();
     }
 };
 } // namespace editor_test

@@ -75,15 +75,8 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
     return entries;
 }
 
-void pump (int milliseconds)
+::testing::AssertionResult pumpUntil (const std::function<bool()>& done, int deadlineMs)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs && ! done(); waited += 10)
-        pump (10);
-    return done();
+    return test_support::waitUntil (done, "the awaited state", deadlineMs);
 }
 } // namespace gui_test

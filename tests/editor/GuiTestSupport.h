@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSandbox.h"
+#include "WaitUntil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,10 +50,9 @@ struct MenuEntry
 std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu);
 
 //==============================================================================
-/** Runs the message loop for `milliseconds`: timers, async updates and posted calls. */
-void pump (int milliseconds);
+/** Runs the message loop until done() holds; fails when the deadline passes first (test_support::waitUntil). */
+::testing::AssertionResult pumpUntil (const std::function<bool()>& done, int deadlineMs = test_support::waitDeadlineMs);
 
-/** Runs the message loop until done() holds (true) or `timeoutMs` have passed (false): timers on a
-    loaded machine may fire late. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+/** Runs the message loop until what was posted to it so far has run. */
+using test_support::deliverPostedCalls;
 } // namespace gui_test

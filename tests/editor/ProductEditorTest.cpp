@@ -120,7 +120,7 @@ TEST_F (EditorTest, SizeOutsideTheTableGivesTheDesignSizeAndRecordsMinusOne)
     EXPECT_EQ ((int) e.pluginSettings.getGuiTree()["size"], -1);
 
     // The combo's own notification arrives later with id 0, which resolves the same way.
-    gui_test::pump (50);
+    gui_test::deliverPostedCalls();
     EXPECT_EQ (e.getWidth(), 1300);
     EXPECT_EQ ((int) e.pluginSettings.getGuiTree()["size"], -1);
 }
@@ -128,7 +128,7 @@ TEST_F (EditorTest, SizeOutsideTheTableGivesTheDesignSizeAndRecordsMinusOne)
 TEST_F (EditorTest, SettingsWrittenInTheOrderTheyWereFirstSet)
 {
     open();
-    gui_test::pump (50); // the combo's asynchronous notification sets the size again
+    gui_test::deliverPostedCalls(); // the combo's asynchronous notification sets the size again
     close();
     const auto text = settingsFile().loadFileAsString();
     EXPECT_LT (text.indexOf ("enable_animations"), text.indexOf ("size"));

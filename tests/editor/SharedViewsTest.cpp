@@ -151,7 +151,6 @@ TEST_F (EditorTest, HintBubblePointsAtTheTargetAndFades)
     EXPECT_EQ (withHitBox.getX() - plain.getX(), 10);
 
     now = 2000; // past its expiry: it fades out and hides
-    gui_test::pump (400);
-    EXPECT_FALSE (e.hintBubble.isVisible());
+    EXPECT_TRUE (gui_test::pumpUntil ([&] { return ! e.hintBubble.isVisible(); }));
     e.mainPanel.removeChildComponent (&knob);
 }

@@ -121,3 +121,34 @@ TEST (DefaultLookAndFeel, ScrollbarTrackInsetFiveThumbInsetThree)
     EXPECT_TRUE (gui_test::closeTo (image.getPixelAt (4, 65), juce::Colours::blue));
     EXPECT_TRUE (image.getPixelAt (2, 65).isTransparent());
 }
+
+// A menu window that cannot be translucent is filled white by JUCE before the look paints it: the
+// look then paints what the translucent menu would show over the face, rim included.
+TEST (DefaultLookAndFeel, PopupBackgroundOverTheFaceWhereWindowsCannotBeTranslucent)
+{
+    DefaultLookAndFeel lnf;
+    const auto translucent = juce::Colour (0xa6000000);
+    const struct
+    {
+        bool opaqueWindow;
+        juce::Colour ground, rim, fill;
+    } cases[] = {
+        { false, juce::Colours::transparentBlack, juce::Colours::transparentBlack, translucent },
+        { true, juce::Colours::white, DefaultLookAndFeel::faceColour(),
+          DefaultLookAndFeel::faceColour().overlaidWith (translucent) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.opaqueWindow);
+        auto image = canvas (120, 80);
+        {
+            juce::Graphics g (image);
+            g.fillAll (c.ground);
+            lnf.drawPopupMenuBackground (g, 120, 80, c.opaqueWindow);
+        }
+        EXPECT_TRUE (gui_test::closeTo (image.getPixelAt (1, 40), c.rim)) << image.getPixelAt (1, 40).toString();
+        EXPECT_EQ (image.getPixelAt (1, 40).getAlpha(), c.rim.getAlpha());
+        EXPECT_TRUE (gui_test::closeTo (image.getPixelAt (60, 40), c.fill)) << image.getPixelAt (60, 40).toString();
+        EXPECT_EQ (image.getPixelAt (60, 40).getAlpha(), c.fill.getAlpha());
+    }
+}

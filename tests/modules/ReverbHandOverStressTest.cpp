@@ -65,9 +65,9 @@ TEST (ReverbHandOverStress, TypeAndTimeChangesRacingTheAudioThreadLoseAndLeakNoE
             [&] (float percent) { holder.setReverbTime (percent); });
 
         // The builder frees what the blocks let go: a running, a fading and a parked engine are left at most.
-        for (int wait = 0; wait < 5000 && reverb_test::MarkerEngine::live.load() - liveBefore > 3; ++wait)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        EXPECT_LE (reverb_test::MarkerEngine::live.load() - liveBefore, 3);
+        EXPECT_TRUE (test_support::waitUntil ([&] { return reverb_test::MarkerEngine::live.load() - liveBefore <= 3; },
+                                              "the builder to free the engines the blocks let go"))
+            << reverb_test::MarkerEngine::live.load() - liveBefore << " engines alive";
     }
     EXPECT_EQ (reverb_test::MarkerEngine::live.load(), liveBefore);
 }

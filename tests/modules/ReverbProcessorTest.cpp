@@ -1,4 +1,5 @@
 #include "ReverbTestEngine.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -57,19 +58,6 @@ void expectConstant (const std::vector<float>& out, float value)
         ASSERT_EQ (out[i], value) << "sample " << i;
 }
 
-/** Waits (at most 10 s) until a condition that the builder thread brings about holds. */
-template <typename Condition> bool eventually (Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
-
 class ReverbHolder : public ::testing::Test
 {
 protected:
@@ -86,7 +74,7 @@ protected:
     int enginesAlive() const { return MarkerEngine::live.load() - liveBefore; }
     bool settlesAt (int alive)
     {
-        return eventually ([&] { return enginesAlive() == alive; });
+        return test_support::waitFor ([&] { return enginesAlive() == alive; });
     }
 
     int liveBefore = 0, freedOnAudioThreadBefore = 0;
@@ -139,7 +127,8 @@ TEST_F (ReverbHolder, TheBuilderThreadDeliversAChoiceMadeOnTheAudioThread)
     MarkerHolder holder;
     prepare (holder);
     holder.setReverbType (2);
-    EXPECT_TRUE (eventually ([&] { return holder.hasPendingEngine(); }));
+    EXPECT_TRUE (
+        test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
     run (holder, fadeSamples);
     EXPECT_EQ (holder.getCurrentType(), 2);
 }
@@ -383,13 +372,14 @@ TEST_F (ReverbHolder, AResetBeforeTheChosenEngineIsBuiltLetsTheOldTypeGo)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     };
     holder.setReverbType (3);
-    ASSERT_TRUE (eventually ([&] { return building.load(); }));
+    ASSERT_TRUE (test_support::waitUntil ([&] { return building.load(); }, "the builder to start building"));
     holder.reset();
     EXPECT_EQ (holder.getCurrentType(), 0);
     expectConstant (run (holder, 4 * blockSize), 1.0f);
 
     release = true;
-    ASSERT_TRUE (eventually ([&] { return holder.hasPendingEngine(); }));
+    ASSERT_TRUE (
+        test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
     const auto fadeIn = run (holder, fadeSamples + 4 * blockSize);
     ASSERT_NE (holder.running(), nullptr);
     EXPECT_EQ (holder.getCurrentType(), 3);

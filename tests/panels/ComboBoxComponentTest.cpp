@@ -2,6 +2,11 @@
 
 #include "PanelTestSupport.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+
 using tessaro::gui::ComboBoxComponent;
 
 namespace
@@ -117,10 +122,29 @@ TEST_F (TypeSelectorTest, FollowsTheHostOnTheMessageThread)
     EXPECT_EQ (selector->label.getText(), "");
 }
 
+// A change from another thread that finds a selector about to go is never delivered to it. The selector
+// lives in memory the test owns and fills with a pattern once the destructor has run: after a selector that
+// stays has shown the same change, and the message loop has had its turn, the pattern is untouched.
 TEST_F (TypeSelectorTest, ChangesPostedForADeletedSelectorAreDropped)
 {
-    auto selector = makeGainSelector();
+    struct alignas (CountingSelector) Storage
+    {
+        std::byte bytes[sizeof (CountingSelector)];
+    };
+    constexpr auto pattern = std::byte { 0xa5 };
+    auto storage = std::make_unique<Storage>();
+    auto* doomed =
+        new (storage->bytes) CountingSelector (state, *processor, font, Params::paramGainType, Params::gainTypes);
+    auto survivor = makeGainSelector();
+
     setFromAnotherThread (Params::paramGainType, 1.0f);
-    selector.reset();
-    gui_test::pump (50); // must not touch the deleted selector
+    doomed->~CountingSelector();
+    std::fill (std::begin (storage->bytes), std::end (storage->bytes), pattern);
+
+    EXPECT_TRUE (gui_test::pumpUntil (
+        [&] { return survivor->label.getText() == "Vintage Tape" && survivor->comboBox.getSelectedId() == 2; }));
+    gui_test::deliverPostedCalls();
+
+    EXPECT_TRUE (std::all_of (std::begin (storage->bytes), std::end (storage->bytes),
+                              [pattern] (std::byte b) { return b == pattern; }));
 }

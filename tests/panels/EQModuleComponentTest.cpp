@@ -1,5 +1,5 @@
 // The EQ panel at 202 x 706: three band views fed from the processor, their edits on the band
-// parameters, the Q knobs and the Pre / Ad Lib buttons.
+// parameters, the Q knobs and the Pre / Ad Lib buttons (Pre puts the EQ at the front of the chain).
 //
 //   (10, 290) High view 182 x 72    Q knob (120, 362)   "High" y 367
 //   (10, 405) Mid view              Q knob (120, 477)   "Mid"  y 482
@@ -103,15 +103,38 @@ TEST_F (EQPanelTest, DoubleClickResetsGainAndFrequencyAndKeepsQ)
     EXPECT_FLOAT_EQ (valueOf (paramEQMidQ), 2.0f);
 }
 
-TEST_F (EQPanelTest, PreTogglesItsLookOnlyAndAdLibIsBound)
+TEST_F (EQPanelTest, PreMovesTheEQToTheFrontOfTheChainAndAdLibIsBound)
 {
-    const auto before = state.copyState().toXmlString();
+    using Chain = tessaro::dsp::TessaroProcessor;
+    const auto& chain = processor->tessaroProcessor;
+    ASSERT_EQ (chain.getModuleOrder()[2], Chain::eqId) << "third by default";
+
     gui_test::click (panel.preButton, { 40.0f, 28.0f });
     EXPECT_TRUE (panel.preButton.getToggleState());
-    EXPECT_EQ (state.copyState().toXmlString(), before);
+    EXPECT_FLOAT_EQ (valueOf (paramEQPre), 1.0f);
+    EXPECT_EQ (chain.getModuleOrder()[0], Chain::eqId);
+
+    gui_test::click (panel.preButton, { 40.0f, 28.0f });
+    EXPECT_FLOAT_EQ (valueOf (paramEQPre), 0.0f);
+    EXPECT_EQ (chain.getModuleOrder()[2], Chain::eqId);
 
     gui_test::click (panel.adLibButton, { 40.0f, 28.0f });
     EXPECT_FLOAT_EQ (valueOf (paramEQAdLib), 1.0f);
+}
+
+// The host's value reaches the switch, and the switch's value is saved with the host's state.
+TEST_F (EQPanelTest, PreFollowsTheHostAndIsSavedWithTheState)
+{
+    setFromAnotherThread (paramEQPre, 1.0f);
+    ASSERT_TRUE (gui_test::pumpUntil ([this] { return panel.preButton.getToggleState(); }));
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    OrvaneTessaroAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EQModuleComponent restoredPanel (restored.parameters, &initializer, restored);
+    EXPECT_TRUE (restoredPanel.preButton.getToggleState());
+    EXPECT_EQ (restored.tessaroProcessor.getModuleOrder()[0], tessaro::dsp::TessaroProcessor::eqId);
 }
 
 TEST_F (EQPanelTest, BypassDimsTheCurvesAndTheShelfViewsFollowTheirBands)

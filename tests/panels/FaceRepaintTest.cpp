@@ -2,6 +2,7 @@
 // that draws nothing), so that no display is needed.
 
 #include "editor/EditorTestFixture.h"
+#include "panels/EQComponent.h"
 
 #include <functional>
 #include <utility>
@@ -71,6 +72,20 @@ struct RecordingWindow : juce::Component
 
     RecordingPeer* recorder = nullptr;
 };
+
+/** Every EQ view holder inside a component. */
+std::vector<tessaro::gui::EQContainer*> containersIn (juce::Component& parent)
+{
+    std::vector<tessaro::gui::EQContainer*> found;
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* container = dynamic_cast<tessaro::gui::EQContainer*> (child))
+            found.push_back (container);
+        const auto inside = containersIn (*child);
+        found.insert (found.end(), inside.begin(), inside.end());
+    }
+    return found;
+}
 } // namespace
 
 TEST_F (EditorTest, TheOpenFaceRepaintsOnlyWhatChanges)
@@ -78,16 +93,33 @@ TEST_F (EditorTest, TheOpenFaceRepaintsOnlyWhatChanges)
     auto& editor = open();
     auto& face = editor.mainPanel;
     RecordingWindow window (editor);
-    gui_test::pump (300); // first layout and the views' first ticks
-    window.takeAreas();
+    // The editor's tick and the EQ views' own ticks, run here rather than waited for.
+    const auto eqViews = containersIn (face);
+    ASSERT_FALSE (eqViews.empty());
+    const auto tick = [&]
+    {
+        editor.updateUI();
+        for (auto* container : eqViews)
+        {
+            if (container->view != nullptr)
+                container->view->timerCallback();
+            container->timerCallback (tessaro::gui::EQContainer::bandTimer);
+            container->timerCallback (tessaro::gui::EQContainer::repaintTimer);
+        }
+        gui_test::deliverPostedCalls();
+    };
+    // First layout and the first ticks, until a tick asks for nothing.
+    ASSERT_TRUE (gui_test::pumpUntil (
+        [&]
+        {
+            tick();
+            return window.takeAreas().empty();
+        }));
 
     // Nothing plays and nothing moves: the meter, the lamps and the EQ views tick, but ask for
     // nothing, and no strip's timer runs.
     for (int i = 0; i < 10; ++i)
-    {
-        editor.updateUI();
-        gui_test::pump (33);
-    }
+        tick();
     for (const auto& area : window.takeAreas())
         ADD_FAILURE() << "repainted " << area.toString();
     for (auto* panel : face.modulePanels())

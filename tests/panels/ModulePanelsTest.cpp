@@ -1,4 +1,5 @@
 #include "panels/CompressComponent.h"
+#include "panels/EQModuleComponent.h"
 #include "panels/EnhanceComponent.h"
 #include "panels/GainComponent.h"
 #include "panels/MultiplyComponent.h"
@@ -12,18 +13,18 @@ using namespace tessaro::gui;
 
 namespace
 {
-/** The five panels with their own controls, each at the main panel's 202 x 706. */
+/** The six panels, each at the main panel's 202 x 706. */
 struct Panels
 {
     Panels (juce::AudioProcessorValueTreeState& state, QELComponentInitializer* initializer,
             OrvaneTessaroAudioProcessor& processor)
         : compress (state, initializer, processor), enhance (state, initializer, processor),
-          multiply (state, initializer, processor), space (state, initializer, processor),
-          gain (state, initializer, processor)
+          eq (state, initializer, processor), multiply (state, initializer, processor),
+          space (state, initializer, processor), gain (state, initializer, processor)
     {
         for (juce::Component* panel :
-             { (juce::Component*) &compress, (juce::Component*) &enhance, (juce::Component*) &multiply,
-               (juce::Component*) &space, (juce::Component*) &gain })
+             { (juce::Component*) &compress, (juce::Component*) &enhance, (juce::Component*) &eq,
+               (juce::Component*) &multiply, (juce::Component*) &space, (juce::Component*) &gain })
         {
             panel->setBounds (0, 0, 202, 706);
             panel->setVisible (true);
@@ -32,6 +33,7 @@ struct Panels
 
     CompressComponent compress;
     EnhanceComponent enhance;
+    EQModuleComponent eq;
     MultiplyComponent multiply;
     SpaceComponent space;
     GainComponent gain;
@@ -70,6 +72,8 @@ const std::vector<Binding>& bindings()
         { "Enhance Air", [] (Panels& p) -> juce::Component& { return p.enhance.airKnob; }, Params::paramEnhanceAir },
         { "Enhance Pre Comp", [] (Panels& p) -> juce::Component& { return p.enhance.preCompButton; },
           Params::paramEnhancePreComp },
+        { "EQ Pre", [] (Panels& p) -> juce::Component& { return p.eq.preButton; }, Params::paramEQPre },
+        { "EQ Ad Lib", [] (Panels& p) -> juce::Component& { return p.eq.adLibButton; }, Params::paramEQAdLib },
         { "Multiply Spread", [] (Panels& p) -> juce::Component& { return p.multiply.spreadSlider; },
           Params::paramMultiplySpread },
         { "Multiply Offset", [] (Panels& p) -> juce::Component& { return p.multiply.offsetArc; },
@@ -134,7 +138,7 @@ void makeGesture (juce::Component& control)
     else if (auto* button = dynamic_cast<juce::Button*> (&control))
     {
         button->triggerClick();
-        gui_test::pump (20);
+        gui_test::deliverPostedCalls();
     }
     else if (auto* box = dynamic_cast<juce::ComboBox*> (&control))
     {
@@ -163,7 +167,7 @@ TEST_F (ModulePanelsTest, EveryControlFollowsItsParameterFromAnotherThread)
 TEST_F (ModulePanelsTest, EveryControlGestureReachesTheHostAsOneGesture)
 {
     set (Params::paramCompressAuto, 0.0f); // Auto disables the Output knob
-    gui_test::pump (10);
+    gui_test::deliverPostedCalls();
     for (const auto& b : bindings())
     {
         panel_test::HostRecorder host (parameter (b.parameterID));

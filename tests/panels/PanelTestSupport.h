@@ -57,6 +57,6 @@ struct PanelTest : ::testing::Test
         std::thread ([this, id, value] { set (id, value); }).join();
     }
 
-    void TearDown() override { gui_test::pump (5); }
+    void TearDown() override { gui_test::deliverPostedCalls(); }
 };
 } // namespace panel_test

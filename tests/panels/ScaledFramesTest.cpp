@@ -1,6 +1,8 @@
 #include "panels/ScaledFrames.h"
 #include "panels/ScaledImageComponent.h"
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 using tessaro::gui::ScaledFrames;
@@ -110,8 +112,8 @@ TEST (ScaledFrames, APictureLoadedOnDemandIsLetGoOnceEveryFrameIsMade)
 
     onDemand->frame (0);
     EXPECT_TRUE (onDemand->holdsPicture()) << "two frames still missing";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * ScaledFrames::pictureHoldMs);
-    EXPECT_FALSE (onDemand->holdsPicture()) << "let go after a pause";
+    EXPECT_TRUE (
+        test_support::waitUntil ([&] { return ! onDemand->holdsPicture(); }, "the picture to be let go after a pause"));
 
     onDemand->frame (1);
     onDemand->frame (2);

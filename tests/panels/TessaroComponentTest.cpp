@@ -1,6 +1,7 @@
 #include "core/Params.h"
-#include "looks/CustomColours.h"
 #include "editor/EditorTestFixture.h"
+#include "looks/CustomColours.h"
+#include "panels/FacePicture.h"
 #include "panels/GuiUtils.h"
 
 #include <thread>
@@ -67,13 +68,44 @@ TEST_F (EditorTest, TheFaceHasTheDesignLayout)
     }
 }
 
-TEST_F (EditorTest, TheFaceIsWrittenForReview)
+// The painted face shows its controls: each knob, button, the meter and the preset bar changes the picture
+// where it lies (the same face painted with the controls hidden differs there), and each module's title is
+// written in the module's colour.
+TEST_F (EditorTest, ThePictureOfTheFaceShowsEveryControl)
 {
     auto& face = open().mainPanel;
-    const auto image = gui_test::paint (face);
-    const auto file = gui_test::writeArtifact (image, "face-1300x800");
-    EXPECT_TRUE (file.existsAsFile());
-    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1300, 800));
+    const auto picture = gui_test::paint (face);
+    ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1300, 800));
+
+    const auto controls = face_picture::controlsOf (face);
+    juce::Image bare;
+    {
+        const face_picture::ControlsHidden hidden (controls);
+        bare = gui_test::paint (face);
+    }
+
+    // The smallest, an arrow of a type selector, changes about 50 pixels.
+    for (const auto& c : controls)
+        EXPECT_GE (face_picture::pixelsDiffering (picture, bare, c.area, 24), 20) << c.name;
+
+    const juce::Component* required[] = { &face.mixSlider,           &face.bypassButton, &face.presetBar,
+                                          &face.compressPanel.meter, &face.resizeButton, &face.animationButton };
+    for (auto* r : required)
+        EXPECT_TRUE (face_picture::includes (controls, *r)) << r->getName();
+
+    const std::pair<tessaro::gui::ModulePanel*, juce::Colour> titles[] = {
+        { &face.compressPanel, CustomColours::THEME_COMP_FILL },
+        { &face.enhancePanel, CustomColours::THEME_ENHANCE_FILL },
+        { &face.eqPanel, CustomColours::THEME_EQ_FILL },
+        { &face.multiplyPanel, CustomColours::THEME_MULTIPLY_FILL },
+        { &face.spacePanel, CustomColours::THEME_SPACE_FILL },
+        { &face.gainPanel, CustomColours::THEME_GAIN_FILL },
+    };
+    for (const auto& [panel, colour] : titles)
+    {
+        const auto area = face.getLocalArea (&panel->titleLabel, panel->titleLabel.getLocalBounds());
+        EXPECT_GE (face_picture::pixelsNear (picture, area, colour, 24), 40) << panel->titleLabel.getText();
+    }
 }
 
 namespace
@@ -227,6 +259,37 @@ TEST_F (EditorTest, SeparatorsAreDrawnOverThePanels)
         const auto line = image.getPixelAt (x, 427), beside = image.getPixelAt (x + 2, 427);
         EXPECT_GT (line.getBrightness(), beside.getBrightness() + 0.1f) << x;
     }
+}
+
+// The list (9, 42, 304, 740) lies over the separator at x 221, which runs from y 74 to 780:
+//
+//   |  list  |     |          column 221 inside the list shows the list, not a line
+//   |   :    |     |
+TEST_F (EditorTest, TheOpenPresetListCoversTheSeparators)
+{
+    auto& face = open().mainPanel;
+    auto& bar = face.presetBar;
+    const auto rowsWithALineAt = [&face] (int x)
+    {
+        const auto image = gui_test::paint (face);
+        int rows = 0;
+        for (int y = 80; y < 775; ++y)
+        {
+            const float line = image.getPixelAt (x, y).getBrightness();
+            rows += line > image.getPixelAt (x - 2, y).getBrightness() + 0.1f &&
+                            line > image.getPixelAt (x + 2, y).getBrightness() + 0.1f
+                        ? 1
+                        : 0;
+        }
+        return rows;
+    };
+    EXPECT_GT (rowsWithALineAt (221), 400) << "the line shows while the list is closed";
+
+    bar.mouseDown (gui_test::mouseEvent (bar.presetNameLabel, { 20.0f, 10.0f }));
+    ASSERT_TRUE (bar.presetList.isVisible());
+    ASSERT_TRUE (bar.presetList.getBounds().contains (221, 427));
+    EXPECT_LT (rowsWithALineAt (221), 20) << "at most where a preset's name crosses the column";
+    EXPECT_GT (rowsWithALineAt (433), 400) << "beside the list the lines stay";
 }
 
 TEST (GuiUtils, HorizontalGradientLineIsBrightestInTheMiddle)

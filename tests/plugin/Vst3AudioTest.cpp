@@ -9,7 +9,7 @@ namespace
     constexpr int numBlocks = 300;
     constexpr float sameSignal = 1.0e-6f; // a float copy, not a processed signal
     constexpr float silence = 1.0e-6f;    // -120 dBFS
-    constexpr int chainLatency = 2268; // the multiplier's 2048 and the limiter's look-ahead at 44.1 kHz
+    constexpr int chainLatency = 2268;    // the multiplier's 2048 and the limiter's look-ahead at 44.1 kHz
 
     /** The level change in dB the chain gives a channel at its defaults: Compress's, the others are transparent. */
     float defaultsLevelDb (const juce::AudioBuffer<float>& input, int channel)
@@ -49,8 +49,6 @@ namespace
         int latency = 0;
     };
 
-    using Vst3Bypass = Vst3Audio;
-
     // At its defaults the chain keeps a voice at about its level (about -1 dB), finite and in both channels.
     TEST_F (Vst3Audio, StereoAtDefaultsKeepsTheLevel)
     {
@@ -67,20 +65,6 @@ namespace
         }
     }
 
-    // With every module off each channel comes back in its own channel, shifted by exactly the
-    // latency the host compensates.
-    TEST_F (Vst3Audio, StereoWithModulesOffIsTheInputDelayedByTheReportedLatency)
-    {
-        prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
-        const auto input = signal ({ 440.0, 1000.0 });
-        const auto output = Audio::stream (*plugin, input, blockSize);
-
-        ASSERT_TRUE (Audio::allFinite (output));
-        EXPECT_LE (Audio::maxDelayedDifference (output, 0, input, 0, latency), sameSignal);
-        EXPECT_LE (Audio::maxDelayedDifference (output, 1, input, 1, latency), sameSignal);
-        EXPECT_GT (Audio::peak (output, 1, latency, output.getNumSamples()), 0.3f);
-    }
-
     TEST_F (Vst3Audio, SilenceInGivesSilenceOut)
     {
         prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
@@ -92,28 +76,57 @@ namespace
         EXPECT_LE (Audio::peak (output, 1, 0, output.getNumSamples()), silence);
     }
 
-    // A mono track into a stereo insert: the second output is the processed copy, not silence.
-    TEST_F (Vst3Audio, MonoToStereoFillsBothOutputs)
+    /** A layout, processed or under the host's bypass, and the input channel each output carries. */
+    struct LayoutCase
     {
-        prepare (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
-        const auto input = signal ({ 440.0 });
+        const char* name;
+        juce::AudioChannelSet in, out;
+        bool hostBypass;
+        std::vector<int> sources;
+    };
+
+    class Vst3Layouts : public Vst3Audio, public ::testing::WithParamInterface<LayoutCase>
+    {
+    };
+
+    // With every module off, or with the host's bypass on, each channel comes back in its own channel,
+    // silent for the latency the host compensates and then shifted by exactly that latency. A mono track
+    // into a stereo insert fills the second output with the same signal, not silence.
+    TEST_P (Vst3Layouts, ModulesOffOrBypassedTheInputComesBackDelayedByTheReportedLatency)
+    {
+        const auto& c = GetParam();
+        prepare (c.in, c.out);
+        if (c.hostBypass)
+        {
+            setParameter (plugin->getParameters().indexOf (plugin->getBypassParameter()), 1.0f);
+            ASSERT_EQ (plugin->getBypassParameter()->getValue(), 1.0f);
+        }
+
+        const auto input =
+            signal (c.in.size() == 2 ? std::vector<double> { 440.0, 1000.0 } : std::vector<double> { 440.0 });
         const auto output = Audio::stream (*plugin, input, blockSize);
 
-        ASSERT_EQ (output.getNumChannels(), 2);
-        EXPECT_LE (Audio::maxDelayedDifference (output, 0, input, 0, latency), sameSignal);
-        EXPECT_LE (Audio::maxDelayedDifference (output, 1, output, 0, 0), sameSignal);
-        EXPECT_GT (Audio::peak (output, 1, latency, output.getNumSamples()), 0.3f);
+        ASSERT_EQ (output.getNumChannels(), (int) c.sources.size());
+        ASSERT_TRUE (Audio::allFinite (output));
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        {
+            EXPECT_LE (Audio::peak (output, ch, 0, latency), silence) << ch;
+            EXPECT_LE (Audio::maxDelayedDifference (output, ch, input, c.sources[(size_t) ch], latency), sameSignal)
+                << ch;
+            EXPECT_GT (Audio::peak (output, ch, latency, output.getNumSamples()), 0.3f) << ch;
+        }
     }
 
-    TEST_F (Vst3Audio, MonoToMonoKeepsTheChannel)
-    {
-        prepare (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono());
-        const auto input = signal ({ 440.0 });
-        const auto output = Audio::stream (*plugin, input, blockSize);
-
-        ASSERT_EQ (output.getNumChannels(), 1);
-        EXPECT_LE (Audio::maxDelayedDifference (output, 0, input, 0, latency), sameSignal);
-    }
+    using Set = juce::AudioChannelSet;
+    INSTANTIATE_TEST_SUITE_P (
+        Layouts, Vst3Layouts,
+        ::testing::Values (LayoutCase { "Stereo", Set::stereo(), Set::stereo(), false, { 0, 1 } },
+                           LayoutCase { "MonoToStereo", Set::mono(), Set::stereo(), false, { 0, 0 } },
+                           LayoutCase { "Mono", Set::mono(), Set::mono(), false, { 0 } },
+                           LayoutCase { "StereoHostBypass", Set::stereo(), Set::stereo(), true, { 0, 1 } },
+                           LayoutCase { "MonoToStereoHostBypass", Set::mono(), Set::stereo(), true, { 0, 0 } },
+                           LayoutCase { "MonoHostBypass", Set::mono(), Set::mono(), true, { 0 } }),
+        [] (const ::testing::TestParamInfo<LayoutCase>& info) { return std::string (info.param.name); });
 
     /** Streams `input` through the prepared plug-in in blocks of the given sizes, then in blocks of 512. */
     juce::AudioBuffer<float> streamInBlocksOf (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
@@ -153,32 +166,5 @@ namespace
         EXPECT_LE (Audio::maxDelayedDifference (output, 1, input, 1, latency), sameSignal);
     }
 
-    // With the host's bypass on, the input comes back unchanged, delayed by the reported latency
-    // so it stays aligned with the latency the host compensates.
-    TEST_F (Vst3Bypass, HostBypassDelaysTheInputByTheReportedLatency)
-    {
-        prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
-        setParameter (plugin->getParameters().indexOf (plugin->getBypassParameter()), 1.0f);
-        ASSERT_EQ (plugin->getBypassParameter()->getValue(), 1.0f);
-
-        const auto input = signal ({ 440.0, 1000.0 });
-        const auto output = Audio::stream (*plugin, input, blockSize);
-
-        EXPECT_LE (Audio::peak (output, 0, 0, latency), silence);
-        EXPECT_LE (Audio::maxDelayedDifference (output, 0, input, 0, latency), sameSignal);
-        EXPECT_LE (Audio::maxDelayedDifference (output, 1, input, 1, latency), sameSignal);
-    }
-
-    TEST_F (Vst3Bypass, HostBypassOfMonoToStereoCarriesTheMonoSignalOnBothOutputs)
-    {
-        prepare (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
-        setParameter (plugin->getParameters().indexOf (plugin->getBypassParameter()), 1.0f);
-
-        const auto input = signal ({ 440.0 });
-        const auto output = Audio::stream (*plugin, input, blockSize);
-
-        EXPECT_LE (Audio::maxDelayedDifference (output, 0, input, 0, latency), sameSignal);
-        EXPECT_LE (Audio::maxDelayedDifference (output, 1, input, 0, latency), sameSignal);
-    }
 } // namespace
 } // namespace tessaro::test

@@ -17,6 +17,8 @@
 #include "plugin/Vst3ParameterTable.h"
 #include "plugin/Vst3TestSupport.h"
 
+#include "WaitUntil.h"
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
@@ -336,7 +338,7 @@ namespace
         CountedHost host (48000.0);
         std::unique_ptr<juce::AudioProcessorEditor> editor (host.plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        test_support::deliverPostedCalls();
 
         std::atomic<bool> done { false };
         juce::StringArray failing;
@@ -350,8 +352,8 @@ namespace
                 failing = automateEveryParameter (host);
                 done = true;
             });
-        while (! done.load())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        // The message loop runs while the audio thread works, as in a host; the thread is joined whatever happens.
+        EXPECT_TRUE (test_support::waitUntil ([&] { return done.load(); }, "the automation thread to finish", 600000));
         audio.join();
 
         EXPECT_LE (perBlock, 2) << "the wrapper's own allocation and release";
@@ -359,7 +361,7 @@ namespace
 
         host.plugin->editorBeingDeleted (editor.get());
         editor.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        test_support::deliverPostedCalls();
     }
 
     // The first block of a new instance, prepared as a host prepares it, at the defaults and after a restored

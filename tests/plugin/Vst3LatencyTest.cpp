@@ -1,6 +1,8 @@
 #include "plugin/HostedSettings.h"
 #include "plugin/Vst3TestSupport.h"
 
+#include "WaitUntil.h"
+
 namespace tessaro::test
 {
 namespace
@@ -10,6 +12,7 @@ namespace
     constexpr int settleSamples = 44100; // every ramp (0.01 s on/off, 0.05 s mix) is long over
     constexpr int impulseAt = 1000;      // within a block, so the block edge is not what aligns it
     constexpr float early = 1.0e-4f;     // -80 dBFS: nothing may arrive before the reported latency
+    constexpr int latencyAt44100 = 2268; // the multiplier's 2048 and the limiter's look-ahead, Limit on or off
 
     struct LatencyCase
     {
@@ -41,6 +44,21 @@ namespace
             return response;
         }
     };
+
+    /** The latency the host holds after a block of silence. */
+    int latencyAfterABlock (juce::AudioPluginInstance& plugin)
+    {
+        Audio::stream (plugin, juce::AudioBuffer<float> (2, blockSize), blockSize);
+        return plugin.getLatencySamples();
+    }
+
+    /** The latency the host holds once the plug-in's report of `expected` has arrived: the host learns it through
+        a message, which a loaded machine may deliver late. What it holds when the deadline passes otherwise. */
+    int latencyOnceReported (juce::AudioPluginInstance& plugin, int expected)
+    {
+        test_support::waitFor ([&] { return latencyAfterABlock (plugin) == expected; });
+        return plugin.getLatencySamples();
+    }
 
     /** Index of the first sample of a channel louder than -60 dBFS; -1 when there is none. */
     int onsetIndex (const juce::AudioBuffer<float>& buffer, int channel)
@@ -76,8 +94,7 @@ namespace
             setParameter (parameters().indexOf (plugin->getBypassParameter()), 1.0f);
 
         const auto response = impulseResponse (8192);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        const int latency = plugin->getLatencySamples();
+        const int latency = latencyOnceReported (*plugin, latencyAt44100);
 
         ASSERT_TRUE (Audio::allFinite (response));
         for (int ch = 0; ch < 2; ++ch)
@@ -123,30 +140,16 @@ namespace
 
     TEST_F (Vst3LatencyReport, LimitLeavesTheReportedLatencyAlone)
     {
-        const auto latencyAfterABlock = [this]
-        {
-            Audio::stream (*plugin, juce::AudioBuffer<float> (2, blockSize), blockSize);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            return plugin->getLatencySamples();
-        };
-        // The host learns a new rate's latency through a message; a loaded machine may take longer than one turn.
-        const auto latencyOnceReported = [this, &latencyAfterABlock] (int expected)
-        {
-            for (int turn = 0; turn < 200 && plugin->getLatencySamples() != expected; ++turn)
-                latencyAfterABlock();
-            return latencyAfterABlock();
-        };
-
-        for (const auto& [rate, latency] : { std::pair { 44100.0, 2268 }, std::pair { 48000.0, 2287 },
-                                              std::pair { 96000.0, 2527 } })
+        for (const auto& [rate, latency] :
+             { std::pair { sampleRate, latencyAt44100 }, std::pair { 48000.0, 2287 }, std::pair { 96000.0, 2527 } })
         {
             plugin->releaseResources();
             plugin->prepareToPlay (rate, blockSize);
-            EXPECT_EQ (latencyOnceReported (latency), latency) << rate;
+            EXPECT_EQ (latencyOnceReported (*plugin, latency), latency) << rate;
             apply (*plugin, limiterOn);
-            EXPECT_EQ (latencyAfterABlock(), latency) << rate;
+            EXPECT_EQ (latencyOnceReported (*plugin, latency), latency) << rate;
             apply (*plugin, { { "paramGainLimit", 0.0f } });
-            EXPECT_EQ (latencyAfterABlock(), latency) << rate;
+            EXPECT_EQ (latencyOnceReported (*plugin, latency), latency) << rate;
         }
     }
 } // namespace

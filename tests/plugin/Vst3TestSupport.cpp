@@ -1,6 +1,6 @@
 #include "plugin/Vst3TestSupport.h"
 
-#include "TempFolder.h"
+#include "TestSandbox.h"
 #include "render/PluginHost.h"
 
 #include <cmath>
@@ -19,31 +19,15 @@ namespace
 
 //==============================================================================
 ScopedHome::ScopedHome()
-    : home (test_support::createUniqueTempFolder ("tessaro-vst3-home"))
+    : home (test_support::createUniqueTempFolder ("tessaro-vst3-home")),
+      pointed (std::make_unique<test_support::ScopedHomeFolder> (home))
 {
-    point ("HOME", home);
-    point ("XDG_CONFIG_HOME", home.getChildFile (".config"));
-    point ("XDG_DATA_HOME", home.getChildFile (".local/share"));
 }
 
 ScopedHome::~ScopedHome()
 {
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-    {
-        if (it->value.has_value())
-            ::setenv (it->name.c_str(), it->value->c_str(), 1);
-        else
-            ::unsetenv (it->name.c_str());
-    }
-
+    pointed.reset();
     home.deleteRecursively();
-}
-
-void ScopedHome::point (const char* name, const juce::File& target)
-{
-    const char* previous = std::getenv (name);
-    saved.push_back ({ name, previous != nullptr ? std::optional<std::string> (previous) : std::nullopt });
-    ::setenv (name, target.getFullPathName().toRawUTF8(), 1);
 }
 
 juce::File ScopedHome::presetRoot() const

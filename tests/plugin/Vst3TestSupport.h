@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace test_support
+{
+class ScopedHomeFolder;
+} // namespace test_support
+
 namespace tessaro::test
 {
 /** While alive, HOME and the XDG folders point into a fresh temporary folder, so every preset and
@@ -32,16 +37,8 @@ public:
     juce::File userFolder() const;
 
 private:
-    struct SavedVariable
-    {
-        std::string name;
-        std::optional<std::string> value;
-    };
-
     juce::File home;
-    std::vector<SavedVariable> saved;
-
-    void point (const char* name, const juce::File& target);
+    std::unique_ptr<test_support::ScopedHomeFolder> pointed;
 };
 
 /** The built Orvane Tessaro bundle, loaded through JUCE's VST3 hosting as a host does. */

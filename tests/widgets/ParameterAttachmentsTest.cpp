@@ -170,7 +170,7 @@ TEST (ParameterAttachments, UserMovesAreOneGestureWithTheValue)
 
     host.events.clear();
     controls.toggle.triggerClick(); // a click, delivered by the message loop
-    gui_test::pump (5);
+    gui_test::deliverPostedCalls();
     EXPECT_EQ (host.events, (std::vector<juce::String> { "begin", "value", "end" }));
     EXPECT_EQ (host.plain ("on"), 1.0f);
 
@@ -212,7 +212,7 @@ TEST (ParameterAttachments, NothingArrivesAfterTheAttachmentIsGone)
     controls.attachments.levelAttachment.reset();
     controls.attachments.toggleAttachment.reset();
     controls.attachments.boxAttachment.reset();
-    gui_test::pump (40);
+    gui_test::deliverPostedCalls();
 
     EXPECT_EQ (controls.level.getValue(), 0.0);
     EXPECT_FALSE (controls.toggle.getToggleState());

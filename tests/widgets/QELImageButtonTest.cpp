@@ -3,6 +3,8 @@
 #include "WidgetTestSupport.h"
 #include "widgets/QELImageButton.h"
 
+#include "WaitUntil.h"
+
 using namespace widget_test;
 
 namespace
@@ -70,8 +72,8 @@ TEST (QELImageButton, BubbleTextFollowsTheToggleAtOnce)
     EXPECT_EQ (button.popup->getTimerInterval(), 2000);
 
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    ASSERT_TRUE (button.getToggleState());
+    ASSERT_TRUE (
+        test_support::waitUntil ([&] { return button.getToggleState(); }, "the posted click to toggle the button"));
     ASSERT_NE (button.popup, nullptr);
     EXPECT_EQ (button.popup->text, "Unfavourite");
 

@@ -68,7 +68,7 @@ TEST (QELTempoBoxComponent, DragGivesWholeTemposWithinTheRange)
 TEST (QELTempoBoxComponent, TypedTempoIsLimitedToTheRange)
 {
     TempoBox t;
-    gui_test::pump (20); // the constructor's own update
+    gui_test::deliverPostedCalls(); // the constructor's own update
     t.recorder.tempos.clear();
 
     t.box.mouseDoubleClick (gui_test::mouseEvent (t.box, { 150.0f, 5.0f }, {}, 2));

@@ -5,6 +5,8 @@
 #include "render/TempoPlayHead.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 namespace tessaro::render
 {
@@ -30,6 +32,33 @@ namespace
         layout.inputBuses.add (in);
         layout.outputBuses.add (out);
         return layout;
+    }
+
+    /** The latency the plug-in reports for the rate it was last prepared at. A VST3 plug-in is asked directly:
+        JUCE's host learns a new rate's latency only through a message the plug-in posts, which arrives when it
+        will. Any other plug-in: what the host holds. */
+    int reportedLatency (juce::AudioPluginInstance& plugin)
+    {
+        struct Vst3Latency : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override
+            {
+                auto* component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr());
+                Steinberg::Vst::IAudioProcessor* processor = nullptr;
+                if (component == nullptr ||
+                    component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) !=
+                        Steinberg::kResultOk ||
+                    processor == nullptr)
+                    return;
+                samples = (int) processor->getLatencySamples();
+                processor->release();
+            }
+
+            int samples = -1;
+        } vst3;
+
+        plugin.getExtensions (vst3);
+        return vst3.samples >= 0 ? vst3.samples : plugin.getLatencySamples();
     }
 } // namespace
 
@@ -73,12 +102,8 @@ RenderJob::Rendered RenderJob::process (juce::AudioPluginInstance& plugin, const
     plugin.setNonRealtime (true);
     plugin.prepareToPlay (sampleRate, blockSize);
 
-    // A VST3 plug-in announces the latency of the new rate with a message after it is prepared.
-    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
-        messages->runDispatchLoopUntil (20);
-
     Rendered result;
-    result.latencySamples = juce::jmax (0, plugin.getLatencySamples());
+    result.latencySamples = juce::jmax (0, reportedLatency (plugin));
 
     const int ins = plugin.getTotalNumInputChannels();
     const int outs = juce::jmax (1, plugin.getTotalNumOutputChannels());

@@ -22,4 +22,12 @@ inline double flushTiny (double value) noexcept
 {
     return (value < kFlushThreshold && value > -kFlushThreshold) ? 0.0 : value;
 }
+
+/** Sets a value that is not beyond 1e-8 either way (NaN too) to +0, as JUCE's float filters do on x86; here
+    on every processor, so that the filters give the same samples everywhere. */
+inline void snapTinyToZero (float& value) noexcept
+{
+    if (! (value < -1.0e-8f || value > 1.0e-8f))
+        value = 0.0f;
+}
 } // namespace QEL

@@ -1,5 +1,7 @@
 #include "dsp/base/FiniteCheck.h"
 
+#include "dsp/base/VectorCpu.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -26,31 +28,39 @@ namespace
         std::memcpy (&bits, samples, sizeof (bits));
         carried |= (bits & magnitude) + exponentStep;
     }
+
+    // Integer arithmetic without an early exit: sixteen samples a step in two accumulators, the rest one by
+    // one, every lane folded into one word at the end.
+    [[gnu::always_inline]] inline bool allFiniteIn (const float* const* channels, int numSamples,
+                                                    int numChannels) noexcept
+    {
+        Bits first {}, second {};
+        std::uint32_t carried = 0;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* samples = channels[ch];
+            int i = 0;
+            for (; i + 16 <= numSamples; i += 16)
+            {
+                addStepped8 (first, samples + i);
+                addStepped8 (second, samples + i + 8);
+            }
+            for (; i < numSamples; ++i)
+                carried |= stepped (samples + i);
+        }
+
+        first |= second;
+        for (int lane = 0; lane < 8; ++lane)
+            carried |= first[lane];
+        return (carried & sign) == 0;
+    }
 } // namespace
 
-// Integer arithmetic without an early exit: sixteen samples a step in two accumulators (two AVX2 vectors where
-// the processor has them), the rest one by one, every lane folded into one word at the end.
-[[gnu::target_clones ("avx2", "default")]] bool allFinite (const float* const* channels, int numSamples,
-                                                           int numChannels) noexcept
+// Two AVX2 vectors a step where the processor has them.
+bool allFinite (const float* const* channels, int numSamples, int numChannels) noexcept
 {
-    Bits first {}, second {};
-    std::uint32_t carried = 0;
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const float* samples = channels[ch];
-        int i = 0;
-        for (; i + 16 <= numSamples; i += 16)
-        {
-            addStepped8 (first, samples + i);
-            addStepped8 (second, samples + i + 8);
-        }
-        for (; i < numSamples; ++i)
-            carried |= stepped (samples + i);
-    }
-
-    first |= second;
-    for (int lane = 0; lane < 8; ++lane)
-        carried |= first[lane];
-    return (carried & sign) == 0;
+    bool finite = false;
+    vectorCpu::withAvx2 ([&] { finite = allFiniteIn (channels, numSamples, numChannels); });
+    return finite;
 }
 } // namespace QEL

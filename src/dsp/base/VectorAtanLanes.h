@@ -1,6 +1,6 @@
 // The lane-wise arc tangent, written once for any vector width. VectorAtan.h includes this file twice: once
-// for baseline x86-64 and once inside a region built for AVX2, so that eight-lane vectors never cross a
-// function built without AVX. No include guard, on purpose.
+// for the baseline instruction set and once inside a region built for AVX2 (on x86-64), so that eight-lane
+// vectors never cross a function built without AVX. No include guard, on purpose.
 
 #include "dsp/base/VectorLaneOps.h"
 

@@ -21,33 +21,44 @@ template <typename F, typename I> inline __attribute__ ((always_inline)) F selec
 }
 
 /** out[i] = lanes4 (in[i]) for the last n < 4 values, through one padded vector whose spare lanes hold pad. */
-template <__m128 (*lanes4) (__m128)>
+template <::QEL::vectorCpu::Floats4 (*lanes4) (::QEL::vectorCpu::Floats4)>
 inline __attribute__ ((always_inline)) void paddedTail (const float* in, float* out, int n, float pad) noexcept
 {
-    alignas (16) float padded[4] = { pad, pad, pad, pad };
+    ::QEL::vectorCpu::Floats4 padded = { pad, pad, pad, pad };
     for (int j = 0; j < n && j < 4; ++j)
         padded[j] = in[j];
-    _mm_store_ps (padded, lanes4 (_mm_load_ps (padded)));
+    padded = lanes4 (padded);
     for (int j = 0; j < n && j < 4; ++j)
         out[j] = padded[j];
 }
 
 /** out[i] = lanes4 (in[i]) for n values, four at a time, then the padded tail; in and out may be the same. */
-template <__m128 (*lanes4) (__m128)>
+template <::QEL::vectorCpu::Floats4 (*lanes4) (::QEL::vectorCpu::Floats4)>
 inline __attribute__ ((always_inline)) void blockBy4 (const float* in, float* out, int n, float pad) noexcept
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, lanes4 (_mm_loadu_ps (in + i)));
+    {
+        ::QEL::vectorCpu::Floats4 lanes;
+        std::memcpy (&lanes, in + i, sizeof (lanes));
+        lanes = lanes4 (lanes);
+        std::memcpy (out + i, &lanes, sizeof (lanes));
+    }
     paddedTail<lanes4> (in + i, out + i, n - i, pad);
 }
 
-/** The same eight at a time, then four, then the padded tail (only in a region built for AVX2). */
-template <__m256 (*lanes8) (__m256), __m128 (*lanes4) (__m128)>
+/** The same eight at a time, then four, then the padded tail (in a region built for AVX2 on x86-64). */
+template <::QEL::vectorCpu::Floats8 (*lanes8) (::QEL::vectorCpu::Floats8),
+          ::QEL::vectorCpu::Floats4 (*lanes4) (::QEL::vectorCpu::Floats4)>
 inline __attribute__ ((always_inline)) void blockBy8 (const float* in, float* out, int n, float pad) noexcept
 {
     int i = 0;
     for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps (out + i, lanes8 (_mm256_loadu_ps (in + i)));
+    {
+        ::QEL::vectorCpu::Floats8 lanes;
+        std::memcpy (&lanes, in + i, sizeof (lanes));
+        lanes = lanes8 (lanes);
+        std::memcpy (out + i, &lanes, sizeof (lanes));
+    }
     blockBy4<lanes4> (in + i, out + i, n - i, pad);
 }

@@ -3,15 +3,17 @@
 #include "dsp/base/VectorCpu.h"
 
 #include <cstdint>
+#if TESSARO_X86_VARIANTS
 #include <immintrin.h>
+#endif
 
 namespace QEL
 {
 /** The base-10 logarithm of four or eight floats at once, giving for every float the very same bits as the
     C library's log10f on this platform (glibc's wrapper and exponent split around its table-driven logf),
-    under any denormal flags. The library picks one of two logf variants when it loads: with FMA (on CPUs
-    with FMA and AVX2) or without; this code picks the same one and uses fused operations exactly where
-    that variant does. */
+    under any denormal flags. The library picks one of two logf variants when it loads: with FMA (on x86-64
+    CPUs with FMA and AVX2) or without; this code picks the same one and uses fused operations exactly
+    where that variant does. The variant without them is plain C++ that any processor runs. */
 namespace vectorLog10
 {
     using namespace vectorCpu;
@@ -43,25 +45,18 @@ namespace vectorLog10
 #include "dsp/base/VectorLog10Lanes.h"
     } // namespace baseline
 
-    /** logf's double-precision core without fused operations, two lanes. */
-    inline __m128d corePlain (__m128d z, __m128d invc, __m128d logc, __m128d k) noexcept
+    /** logf's double-precision core without fused operations, one lane. */
+    inline double corePlain (double z, double invc, double logc, double k) noexcept
     {
-        const __m128d r = _mm_sub_pd (_mm_mul_pd (z, invc), _mm_set1_pd (1.0));
-        const __m128d y0 = _mm_add_pd (_mm_mul_pd (k, _mm_set1_pd (ln2)), logc);
-        const __m128d r2 = _mm_mul_pd (r, r);
-        __m128d p = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (a1), r), _mm_set1_pd (a2));
-        p = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (a0), r2), p);
-        return _mm_add_pd (_mm_add_pd (y0, r), _mm_mul_pd (p, r2));
+        const double r = z * invc - 1.0;
+        const double y0 = k * ln2 + logc;
+        const double r2 = r * r;
+        double p = a1 * r + a2;
+        p = a0 * r2 + p;
+        return (y0 + r) + p * r2;
     }
 
-    /** logf of two lanes' mantissas without fused operations, from their table indices, exponents and z. */
-    inline __m128d logPlain (const int* index, const int* exponent, __m128d z) noexcept
-    {
-        const __m128d invc = _mm_setr_pd (table[index[0]].invc, table[index[1]].invc);
-        const __m128d logc = _mm_setr_pd (table[index[0]].logc, table[index[1]].logc);
-        return corePlain (z, invc, logc, _mm_setr_pd (exponent[0], exponent[1]));
-    }
-
+#if TESSARO_X86_VARIANTS
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
     namespace fused
@@ -91,40 +86,40 @@ namespace vectorLog10
         }
 
         /** log10f of each of four lanes, bit for bit, for the library's logf with FMA. */
-        inline __m128 lanes4 (__m128 x) noexcept
+        inline Floats4 lanes4 (Floats4 x) noexcept
         {
-            const auto s = split<Floats4, Ints4> ((Floats4) x);
+            const auto s = split<Floats4, Ints4> (x);
             const __m128 lg = logOf4 ((__m128i) s.index, (__m128i) s.exponent, (__m128) s.z);
-            return (__m128) finish<Floats4, Ints4> ((Floats4) x, s, (Floats4) lg);
+            return finish<Floats4, Ints4> (x, s, (Floats4) lg);
         }
 
         /** log10f of each of eight lanes, bit for bit, for the library's logf with FMA. */
-        inline __m256 lanes8 (__m256 x) noexcept
+        inline Floats8 lanes8 (Floats8 x) noexcept
         {
-            const auto s = split<Floats8, Ints8> ((Floats8) x);
+            const auto s = split<Floats8, Ints8> (x);
             const __m256i index = (__m256i) s.index, exponent = (__m256i) s.exponent;
             const __m256 z = (__m256) s.z;
             const __m128 low =
                 logOf4 (_mm256_castsi256_si128 (index), _mm256_castsi256_si128 (exponent), _mm256_castps256_ps128 (z));
             const __m128 high = logOf4 (_mm256_extracti128_si256 (index, 1), _mm256_extracti128_si256 (exponent, 1),
                                         _mm256_extractf128_ps (z, 1));
-            return (__m256) finish<Floats8, Ints8> ((Floats8) x, s, (Floats8) _mm256_set_m128 (high, low));
+            return finish<Floats8, Ints8> (x, s, (Floats8) _mm256_set_m128 (high, low));
         }
     } // namespace fused
 #pragma GCC pop_options
+#endif
 
     /** log10f of each of four lanes, bit for bit, for the library's logf without FMA. */
-    inline __m128 lanes4Plain (__m128 x) noexcept
+    inline Floats4 lanes4Plain (Floats4 x) noexcept
     {
-        const auto s = baseline::split<Floats4, Ints4> ((Floats4) x);
-        alignas (16) int index[4], exponent[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (index), (__m128i) s.index);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (exponent), (__m128i) s.exponent);
-        const __m128 z = (__m128) s.z;
-        const __m128d low = logPlain (index, exponent, _mm_cvtps_pd (z));
-        const __m128d high = logPlain (index + 2, exponent + 2, _mm_cvtps_pd (_mm_movehl_ps (z, z)));
-        const __m128 lg = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-        return (__m128) baseline::finish<Floats4, Ints4> ((Floats4) x, s, (Floats4) lg);
+        const auto s = baseline::split<Floats4, Ints4> (x);
+        Floats4 lg;
+        for (int j = 0; j < 4; ++j)
+        {
+            const Entry& entry = table[s.index[j]];
+            lg[j] = (float) corePlain ((double) s.z[j], entry.invc, entry.logc, (double) s.exponent[j]);
+        }
+        return baseline::finish<Floats4, Ints4> (x, s, lg);
     }
 
     /** The block loop for the library's logf without FMA, four lanes at a time. */
@@ -133,20 +128,26 @@ namespace vectorLog10
         baseline::blockBy4<lanes4Plain> (in, out, n, 1.0f);
     }
 
+#if TESSARO_X86_VARIANTS
     /** The block loop for the library's logf with FMA (needs FMA and AVX2), eight lanes at a time. */
     __attribute__ ((target ("avx2,fma"))) inline void blockFused (const float* in, float* out, int n) noexcept
     {
         fused::blockBy8<fused::lanes8, fused::lanes4> (in, out, n, 1.0f);
     }
+#endif
 } // namespace vectorLog10
 
 /** out[i] = log10f (in[i]) for n values, bit for bit, with the variant the C library uses on this CPU;
     in and out may be the same array. */
 inline void log10Block (const float* in, float* out, int n) noexcept
 {
-    if (vectorCpu::libraryUsesFused)
+#if TESSARO_X86_VARIANTS
+    if (vectorCpu::useFused())
+    {
         vectorLog10::blockFused (in, out, n);
-    else
-        vectorLog10::blockPlain (in, out, n);
+        return;
+    }
+#endif
+    vectorLog10::blockPlain (in, out, n);
 }
 } // namespace QEL

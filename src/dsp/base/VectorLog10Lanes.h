@@ -1,6 +1,7 @@
 // The float part of the lane-wise log10f, written once for any vector width: the wrapper's exponent split
 // and special values, and logf's reduction of the mantissa. VectorLog10.h includes this file twice: once
-// for baseline x86-64 and once inside a region built for AVX2 and FMA. No include guard, on purpose.
+// for the baseline instruction set and once inside a region built for AVX2 and FMA (on x86-64). No include guard, on
+// purpose.
 
 #include "dsp/base/VectorLaneOps.h"
 

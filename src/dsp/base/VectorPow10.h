@@ -3,7 +3,10 @@
 #include "dsp/base/VectorCpu.h"
 
 #include <cstdint>
+#include <cstring>
+#if TESSARO_X86_VARIANTS
 #include <immintrin.h>
+#endif
 
 namespace QEL
 {
@@ -11,10 +14,13 @@ namespace QEL
     library's powf (10, y) on this platform (glibc's table-driven powf: a log2 of the base, then exp2 of
     y log2 (10) from a 32-entry table and a cubic), under any denormal flags. With the base fixed the log2
     stage is one constant, the same from both of the library's variants. The library picks its powf with
-    FMA (on CPUs with FMA and AVX2) or without when it loads; this code picks the same one and uses fused
-    operations exactly where that variant does. */
+    FMA (on x86-64 CPUs with FMA and AVX2) or without when it loads; this code picks the same one and uses
+    fused operations exactly where that variant does. The variant without them is plain C++ that any
+    processor runs. */
 namespace vectorPow10
 {
+    using namespace vectorCpu;
+
 #include "dsp/base/VectorLaneOps.h"
 
     /** log2 (10) as powf's log2 stage gives it for the base 10 (a few ulps from the true value). */
@@ -40,44 +46,49 @@ namespace vectorPow10
         0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
     };
 
-    /** powf (10, y) of two lanes without fused operations, before the final rounding to float. */
-    inline __m128d exp2Plain (__m128d y) noexcept
+    /** powf (10, y) of one lane without fused operations, before the final rounding to float. */
+    inline double exp2Plain (double y) noexcept
     {
-        const __m128d xd = _mm_mul_pd (y, _mm_set1_pd (log2Of10));
-        const __m128d shifted = _mm_add_pd (xd, _mm_set1_pd (shift));
-        const __m128i ki = _mm_castpd_si128 (shifted);
-        const __m128d r = _mm_sub_pd (xd, _mm_sub_pd (shifted, _mm_set1_pd (shift)));
+        const double xd = y * log2Of10;
+        const double shifted = xd + shift;
+        std::uint64_t k;
+        std::memcpy (&k, &shifted, sizeof (k));
+        const double r = xd - (shifted - shift);
 
-        alignas (16) std::uint64_t k[2];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (k), ki);
-        const __m128i t = _mm_set_epi64x ((long long) table[k[1] % 32], (long long) table[k[0] % 32]);
-        const __m128d s = _mm_castsi128_pd (_mm_add_epi64 (t, _mm_slli_epi64 (ki, 47)));
+        const std::uint64_t scaleBits = table[k % 32] + (k << 47);
+        double s;
+        std::memcpy (&s, &scaleBits, sizeof (s));
 
-        const __m128d z = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c0), r), _mm_set1_pd (c1));
-        const __m128d r2 = _mm_mul_pd (r, r);
-        __m128d p = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c2), r), _mm_set1_pd (1.0));
-        p = _mm_add_pd (_mm_mul_pd (z, r2), p);
-        p = _mm_mul_pd (p, s);
+        const double z = c0 * r + c1;
+        const double r2 = r * r;
+        double p = c2 * r + 1.0;
+        p = z * r2 + p;
+        p = p * s;
 
         // Past the bounds the library returns infinity or zero; NaN lanes are replaced by the caller.
-        p = _mm_or_pd (_mm_andnot_pd (_mm_cmpgt_pd (xd, _mm_set1_pd (overflowBound)), p),
-                       _mm_and_pd (_mm_cmpgt_pd (xd, _mm_set1_pd (overflowBound)), _mm_set1_pd (__builtin_inf())));
-        return _mm_andnot_pd (_mm_cmple_pd (xd, _mm_set1_pd (underflowBound)), p);
+        if (xd > overflowBound)
+            p = __builtin_inf();
+        if (xd <= underflowBound)
+            p = 0.0;
+        return p;
     }
 
+    /** powf (10, y) of each of four lanes, bit for bit, for the library's powf without FMA; a NaN power gives
+        the library's 10 + y (the NaN, quieted). */
+    inline Floats4 lanes4Plain (Floats4 y) noexcept
+    {
+        Floats4 result;
+        for (int j = 0; j < 4; ++j)
+            result[j] = y[j] != y[j] ? 10.0f + y[j] : (float) exp2Plain ((double) y[j]);
+        return result;
+    }
+
+#if TESSARO_X86_VARIANTS
     /** A NaN power gives the library's 10 + y (the NaN, quieted); every other lane keeps its result. */
     inline __m128 keepNaNs (__m128 y, __m128 result) noexcept
     {
         const __m128 isNaN = _mm_cmpunord_ps (y, y);
         return _mm_or_ps (_mm_andnot_ps (isNaN, result), _mm_and_ps (isNaN, _mm_add_ps (_mm_set1_ps (10.0f), y)));
-    }
-
-    /** powf (10, y) of each of four lanes, bit for bit, for the library's powf without FMA. */
-    inline __m128 lanes4Plain (__m128 y) noexcept
-    {
-        const __m128 low = _mm_cvtpd_ps (exp2Plain (_mm_cvtps_pd (y)));
-        const __m128 high = _mm_cvtpd_ps (exp2Plain (_mm_cvtps_pd (_mm_movehl_ps (y, y))));
-        return keepNaNs (y, _mm_movelh_ps (low, high));
     }
 
 #pragma GCC push_options
@@ -111,22 +122,24 @@ namespace vectorPow10
         }
 
         /** powf (10, y) of each of four lanes, bit for bit, for the library's powf with FMA. */
-        inline __m128 lanes4 (__m128 y) noexcept
+        inline Floats4 lanes4 (Floats4 y) noexcept
         {
-            return keepNaNs (y, _mm256_cvtpd_ps (exp2 (_mm256_cvtps_pd (y))));
+            return (Floats4) keepNaNs ((__m128) y, _mm256_cvtpd_ps (exp2 (_mm256_cvtps_pd ((__m128) y))));
         }
 
         /** powf (10, y) of each of eight lanes, bit for bit, for the library's powf with FMA. */
-        inline __m256 lanes8 (__m256 y) noexcept
+        inline Floats8 lanes8 (Floats8 lanes) noexcept
         {
+            const __m256 y = (__m256) lanes;
             const __m128 low = _mm256_cvtpd_ps (exp2 (_mm256_cvtps_pd (_mm256_castps256_ps128 (y))));
             const __m128 high = _mm256_cvtpd_ps (exp2 (_mm256_cvtps_pd (_mm256_extractf128_ps (y, 1))));
             const __m256 result = _mm256_set_m128 (high, low);
             const __m256 isNaN = _mm256_cmp_ps (y, y, _CMP_UNORD_Q);
-            return _mm256_blendv_ps (result, _mm256_add_ps (_mm256_set1_ps (10.0f), y), isNaN);
+            return (Floats8) _mm256_blendv_ps (result, _mm256_add_ps (_mm256_set1_ps (10.0f), y), isNaN);
         }
     } // namespace fused
 #pragma GCC pop_options
+#endif
 
     /** The block loop for the library's powf without FMA, four lanes at a time. */
     inline void blockPlain (const float* in, float* out, int n) noexcept
@@ -134,11 +147,13 @@ namespace vectorPow10
         blockBy4<lanes4Plain> (in, out, n, 0.0f);
     }
 
+#if TESSARO_X86_VARIANTS
     /** The block loop for the library's powf with FMA (needs FMA and AVX2), eight lanes at a time. */
     __attribute__ ((target ("avx2,fma"))) inline void blockFused (const float* in, float* out, int n) noexcept
     {
         fused::blockBy8<fused::lanes8, fused::lanes4> (in, out, n, 0.0f);
     }
+#endif
 } // namespace vectorPow10
 
 // Only in[0, n) is read; an array the caller filled that far and no further is not "maybe uninitialized",
@@ -149,10 +164,14 @@ namespace vectorPow10
     in and out may be the same array. */
 inline void pow10Block (const float* in, float* out, int n) noexcept
 {
-    if (vectorCpu::libraryUsesFused)
+#if TESSARO_X86_VARIANTS
+    if (vectorCpu::useFused())
+    {
         vectorPow10::blockFused (in, out, n);
-    else
-        vectorPow10::blockPlain (in, out, n);
+        return;
+    }
+#endif
+    vectorPow10::blockPlain (in, out, n);
 }
 #pragma GCC diagnostic pop
 } // namespace QEL

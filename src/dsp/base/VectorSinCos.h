@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#if TESSARO_X86_VARIANTS
 #include <immintrin.h>
+#endif
 
 namespace QEL
 {
@@ -30,57 +33,80 @@ namespace vectorSinCos
         (and infinities and NaNs) the library's own routines. */
     inline constexpr std::uint32_t reduceFrom = 0x3f400000, tinyBelow = 0x39800000, largeFrom = 0x42f00000;
 
-    /** Sines and cosines of two lanes, as doubles before the final rounding to float. */
-    struct SinCos2
+    /** The sine and cosine of one float below 120 in magnitude without fused operations, before the final
+        rounding to float. */
+    inline void corePlain (double x, double& sine, double& cosine) noexcept
     {
-        __m128d sin, cos;
-    };
+        // The quadrant n (0 where no reduction is made) and x - n pi / 2.
+        const int n = __builtin_fabs (x) >= 0.75 ? ((int) (x * hpiInv) + 0x800000) >> 24 : 0;
+        const double xr = x - (double) n * hpi;
 
+        // Each quadrant's signs, and whether sine and cosine swap.
+        const double xs = ((n + 1) & 2) != 0 ? -xr : xr;
+        const double x2 = xr * xr;
+
+        const double x3 = xs * x2;
+        const double sinTail = s2 + x2 * s3;
+        const double x5 = x3 * x2;
+        const double sinHead = xs + x3 * s1;
+        const double sinOfReduced = sinHead + x5 * sinTail;
+
+        const double x4 = x2 * x2;
+        const double cosTail = c3 + x2 * c4;
+        const double cosLow = c0 + x2 * c1;
+        const double x6 = x4 * x2;
+        const double cosHead = cosLow + x4 * c2;
+        const double cosUnsigned = cosHead + x6 * cosTail;
+        const double cosOfReduced = (n & 2) != 0 ? -cosUnsigned : cosUnsigned;
+
+        const bool odd = (n & 1) != 0;
+        sine = odd ? cosOfReduced : sinOfReduced;
+        cosine = odd ? sinOfReduced : cosOfReduced;
+    }
+
+    /** The sine and cosine of one float as the library's routines without FMA give them. */
+    inline void lanePlain (float y, float& sine, float& cosine) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &y, sizeof (bits));
+        bits &= 0x7fffffffu;
+        if (bits >= largeFrom)
+        {
+            sine = std::sin (y);
+            cosine = std::cos (y);
+        }
+        else if (bits < tinyBelow)
+        {
+            sine = y;
+            cosine = 1.0f;
+        }
+        else
+        {
+            double s, c;
+            corePlain ((double) y, s, c);
+            sine = (float) s;
+            cosine = (float) c;
+        }
+    }
+
+    /** The block loop for the library's routines without FMA, one float at a time. */
+    inline void blockPlain (const float* in, float* sines, float* cosines, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float s, c;
+            lanePlain (in[i], s, c);
+            sines[i] = s;
+            cosines[i] = c;
+        }
+    }
+
+#if TESSARO_X86_VARIANTS
     /** Sines and cosines of four lanes, as doubles before the final rounding to float. */
     struct SinCos4
     {
         __m256d sin, cos;
     };
-
-    /** Sines and cosines of two lanes without fused operations. */
-    inline SinCos2 corePlain (__m128d x) noexcept
-    {
-        const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
-        const __m128d reduce = _mm_cmpge_pd (magnitude, _mm_set1_pd (0.75));
-
-        // The quadrant n (0 where no reduction is made) and x - n pi / 2.
-        __m128i n = _mm_cvttpd_epi32 (_mm_mul_pd (x, _mm_set1_pd (hpiInv)));
-        n = _mm_srai_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (0x800000)), 24);
-        n = _mm_and_si128 (n, _mm_shuffle_epi32 (_mm_castpd_si128 (reduce), 0x08));
-        const __m128d xr = _mm_sub_pd (x, _mm_mul_pd (_mm_cvtepi32_pd (n), _mm_set1_pd (hpi)));
-
-        // Each quadrant's signs and whether sine and cosine swap, as 64-bit lanes of n's low bits.
-        const __m128i wide = _mm_unpacklo_epi32 (n, n);
-        const __m128d sinFlip = _mm_castsi128_pd (
-            _mm_slli_epi64 (_mm_and_si128 (_mm_add_epi32 (wide, _mm_set1_epi32 (1)), _mm_set1_epi32 (2)), 62));
-        const __m128d cosFlip = _mm_castsi128_pd (_mm_slli_epi64 (_mm_and_si128 (wide, _mm_set1_epi32 (2)), 62));
-        const __m128d odd =
-            _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (wide, _mm_set1_epi32 (1)), _mm_set1_epi32 (1)));
-
-        const __m128d xs = _mm_xor_pd (xr, sinFlip);
-        const __m128d x2 = _mm_mul_pd (xr, xr);
-
-        const __m128d x3 = _mm_mul_pd (xs, x2);
-        const __m128d sinTail = _mm_add_pd (_mm_set1_pd (s2), _mm_mul_pd (x2, _mm_set1_pd (s3)));
-        const __m128d x5 = _mm_mul_pd (x3, x2);
-        const __m128d sinHead = _mm_add_pd (xs, _mm_mul_pd (x3, _mm_set1_pd (s1)));
-        const __m128d sine = _mm_add_pd (sinHead, _mm_mul_pd (x5, sinTail));
-
-        const __m128d x4 = _mm_mul_pd (x2, x2);
-        const __m128d cosTail = _mm_add_pd (_mm_set1_pd (c3), _mm_mul_pd (x2, _mm_set1_pd (c4)));
-        const __m128d cosLow = _mm_add_pd (_mm_set1_pd (c0), _mm_mul_pd (x2, _mm_set1_pd (c1)));
-        const __m128d x6 = _mm_mul_pd (x4, x2);
-        const __m128d cosHead = _mm_add_pd (cosLow, _mm_mul_pd (x4, _mm_set1_pd (c2)));
-        const __m128d cosine = _mm_xor_pd (_mm_add_pd (cosHead, _mm_mul_pd (x6, cosTail)), cosFlip);
-
-        return { _mm_or_pd (_mm_and_pd (odd, cosine), _mm_andnot_pd (odd, sine)),
-                 _mm_or_pd (_mm_and_pd (odd, sine), _mm_andnot_pd (odd, cosine)) };
-    }
 
     /** The library's own sinf and cosf for lanes from 120 up and the non-finite ones. */
     inline void largeLanes (const float* in, float* sines, float* cosines, int count, int mask) noexcept
@@ -97,20 +123,6 @@ namespace vectorSinCos
     inline __m128i tinyMask (__m128i magnitudeBits) noexcept
     {
         return _mm_cmplt_epi32 (magnitudeBits, _mm_set1_epi32 ((int) tinyBelow));
-    }
-
-    /** Sines and cosines of four floats without fused operations; returns the mask of large lanes. */
-    inline int lanes4Plain (__m128 y, __m128& sines, __m128& cosines) noexcept
-    {
-        const SinCos2 low = corePlain (_mm_cvtps_pd (y));
-        const SinCos2 high = corePlain (_mm_cvtps_pd (_mm_movehl_ps (y, y)));
-        const __m128i bits = _mm_and_si128 (_mm_castps_si128 (y), _mm_set1_epi32 (0x7fffffff));
-        const __m128 tiny = _mm_castsi128_ps (tinyMask (bits));
-        const __m128 s = _mm_movelh_ps (_mm_cvtpd_ps (low.sin), _mm_cvtpd_ps (high.sin));
-        const __m128 c = _mm_movelh_ps (_mm_cvtpd_ps (low.cos), _mm_cvtpd_ps (high.cos));
-        sines = _mm_or_ps (_mm_and_ps (tiny, y), _mm_andnot_ps (tiny, s));
-        cosines = _mm_or_ps (_mm_and_ps (tiny, _mm_set1_ps (1.0f)), _mm_andnot_ps (tiny, c));
-        return _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bits, _mm_set1_epi32 ((int) largeFrom - 1))));
     }
 
 #pragma GCC push_options
@@ -200,27 +212,26 @@ namespace vectorSinCos
             largeLanes (in + i, sines + i, cosines + i, n - i, large);
     }
 
-    /** The block loop for the library's routines without FMA. */
-    inline void blockPlain (const float* in, float* sines, float* cosines, int n) noexcept
-    {
-        block<lanes4Plain> (in, sines, cosines, n);
-    }
-
     /** The block loop for the library's routines with FMA (needs FMA and AVX2). */
     __attribute__ ((target ("avx2,fma"))) inline void blockFused (const float* in, float* sines, float* cosines,
                                                                   int n) noexcept
     {
         block<fused::lanes4> (in, sines, cosines, n);
     }
+#endif
 } // namespace vectorSinCos
 
 /** sines[i] = sinf (in[i]) and cosines[i] = cosf (in[i]) for n values, bit for bit, with the variant the C
     library uses on this CPU. */
 inline void sinCosBlock (const float* in, float* sines, float* cosines, int n) noexcept
 {
-    if (vectorCpu::libraryUsesFused)
+#if TESSARO_X86_VARIANTS
+    if (vectorCpu::useFused())
+    {
         vectorSinCos::blockFused (in, sines, cosines, n);
-    else
-        vectorSinCos::blockPlain (in, sines, cosines, n);
+        return;
+    }
+#endif
+    vectorSinCos::blockPlain (in, sines, cosines, n);
 }
 } // namespace QEL

@@ -94,8 +94,9 @@ namespace
     using Lanes = float __attribute__ ((vector_size (16)));
     using LaneMask = int __attribute__ ((vector_size (16)));
 
-    // juce::IIRFilter snaps a section's output to zero below 1e-8 on Intel processors only.
-    constexpr bool sectionSnaps = JUCE_INTEL != 0;
+    // juce::IIRFilter snaps a section's output to zero below 1e-8 on Intel processors; these sections snap on
+    // every processor, so that they sound the same everywhere.
+    constexpr bool sectionSnaps = true;
 
     /** flushBelowFloor in every lane. */
     inline Lanes flushLanes (Lanes x) noexcept
@@ -428,9 +429,9 @@ namespace
     /** atan (x * drive) / drive on both sides of an echo at once, the clip; the unused lanes stay zero. */
     inline Lanes clipLanes (Lanes w, float drive) noexcept
     {
-        const __m128 d = _mm_set1_ps (drive);
-        const __m128 clipped = _mm_div_ps (QEL::atan4 (_mm_mul_ps ((__m128) w, d)), d);
-        return (Lanes) _mm_movelh_ps (clipped, _mm_setzero_ps());
+        const Lanes d = Lanes {} + drive;
+        const Lanes clipped = QEL::atan4 (w * d) / d;
+        return Lanes { clipped[0], clipped[1], 0.0f, 0.0f };
     }
 
     /** clipLanes on count (at most MaxCount) echoes in place, the arc tangents of all their sides as one

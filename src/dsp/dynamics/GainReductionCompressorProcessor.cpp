@@ -1,12 +1,10 @@
 #include "dsp/dynamics/GainReductionCompressorProcessor.h"
 
+#include "dsp/base/VectorCpu.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -221,42 +219,51 @@ inline void GainReductionCompressorProcessor::compress (float* sample, int chann
     *sample = x * (float) newGain;
 }
 
-#if defined(__SSE2__)
 namespace
 {
+using QEL::vectorCpu::Doubles2, QEL::vectorCpu::Longs2;
+
+/** A left and a right sample. */
+using FloatPair = float __attribute__ ((vector_size (8)));
+
 /** Lane-wise a where the mask is set, else b. */
-inline __m128d select (__m128d mask, __m128d a, __m128d b) noexcept
+inline Doubles2 select (Longs2 mask, Doubles2 a, Doubles2 b) noexcept
 {
-    return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b));
+    return mask ? a : b;
 }
 
-inline __m128d magnitude (__m128d v) noexcept
+/** Lane-wise zero where the mask is set, else v. */
+inline Doubles2 zeroWhere (Longs2 mask, Doubles2 v) noexcept
 {
-    return _mm_andnot_pd (_mm_set1_pd (-0.0), v);
+    return mask ? Doubles2 {} : v;
+}
+
+inline Doubles2 magnitude (Doubles2 v) noexcept
+{
+    return (Doubles2) ((Longs2) v & (Longs2 {} + 0x7fffffffffffffffLL));
 }
 
 /** zeroIfDenormal in each lane: a subnormal (not zero, below the smallest normal) becomes 0. */
-inline __m128d zeroIfDenormalLanes (__m128d v) noexcept
+inline Doubles2 zeroIfDenormalLanes (Doubles2 v) noexcept
 {
-    const __m128d m = magnitude (v);
-    const __m128d subnormal = _mm_and_pd (_mm_cmplt_pd (m, _mm_set1_pd (DBL_MIN)), _mm_cmpneq_pd (m, _mm_setzero_pd()));
-    return _mm_andnot_pd (subnormal, v);
+    const Doubles2 m = magnitude (v);
+    return zeroWhere ((m < DBL_MIN) & (m != 0.0), v);
 }
 
 /** Channel 0 in the low lane, channel 1 in the high one. */
-inline __m128d lanes (double channel0, double channel1) noexcept
+inline Doubles2 lanes (double channel0, double channel1) noexcept
 {
-    return _mm_set_pd (channel1, channel0);
+    return Doubles2 { channel0, channel1 };
 }
 
-inline double low (__m128d v) noexcept
+inline double low (Doubles2 v) noexcept
 {
-    return _mm_cvtsd_f64 (v);
+    return v[0];
 }
 
-inline double high (__m128d v) noexcept
+inline double high (Doubles2 v) noexcept
 {
-    return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+    return v[1];
 }
 } // namespace
 
@@ -268,41 +275,39 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
     auto& e0 = followers[0];
     auto& e1 = followers[1];
 
-    const __m128d b0 = lanes (f0.b0, f1.b0), b1 = lanes (f0.b1, f1.b1), b2 = lanes (f0.b2, f1.b2);
-    const __m128d a1 = lanes (f0.a1, f1.a1), a2 = lanes (f0.a2, f1.a2);
-    __m128d x1 = lanes (f0.x1, f1.x1), x2 = lanes (f0.x2, f1.x2), y1 = lanes (f0.y1, f1.y1), y2 = lanes (f0.y2, f1.y2);
+    const Doubles2 b0 = lanes (f0.b0, f1.b0), b1 = lanes (f0.b1, f1.b1), b2 = lanes (f0.b2, f1.b2);
+    const Doubles2 a1 = lanes (f0.a1, f1.a1), a2 = lanes (f0.a2, f1.a2);
+    Doubles2 x1 = lanes (f0.x1, f1.x1), x2 = lanes (f0.x2, f1.x2), y1 = lanes (f0.y1, f1.y1), y2 = lanes (f0.y2, f1.y2);
 
-    const __m128d attackCoef = lanes (e0.attackCoef, e1.attackCoef);
-    const __m128d releaseCoef = lanes (e0.releaseCoef, e1.releaseCoef);
-    const __m128d gateLevel = lanes (e0.gateLevel, e1.gateLevel);
-    const __m128d holdSamples = lanes ((double) e0.holdSamples, (double) e1.holdSamples);
-    __m128d hold = lanes ((double) e0.holdCounter, (double) e1.holdCounter);
-    __m128d state = lanes (e0.state, e1.state);
-    __m128d input = lanes (e0.input, e1.input);
+    const Doubles2 attackCoef = lanes (e0.attackCoef, e1.attackCoef);
+    const Doubles2 releaseCoef = lanes (e0.releaseCoef, e1.releaseCoef);
+    const Doubles2 gateLevel = lanes (e0.gateLevel, e1.gateLevel);
+    const Doubles2 holdSamples = lanes ((double) e0.holdSamples, (double) e1.holdSamples);
+    Doubles2 hold = lanes ((double) e0.holdCounter, (double) e1.holdCounter);
+    Doubles2 state = lanes (e0.state, e1.state);
+    Doubles2 input = lanes (e0.input, e1.input);
 
-    __m128d applied = lanes (appliedGain[0], appliedGain[1]);
-    __m128d lag = lanes (gainLag[0], gainLag[1]);
+    Doubles2 applied = lanes (appliedGain[0], appliedGain[1]);
+    Doubles2 lag = lanes (gainLag[0], gainLag[1]);
 
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0), glide = _mm_set1_pd (glideCoefficient);
-    const __m128d lagKept = _mm_set1_pd (1.0 - glideCoefficient);
-    const __m128d offsets = _mm_set1_pd (offset), thresholds = _mm_set1_pd (threshold);
-    const __m128d lagFloor = _mm_set1_pd (1.0e-7), smallestNormal = _mm_set1_pd (DBL_MIN);
+    const Doubles2 zero = {}, one = zero + 1.0, glide = zero + glideCoefficient;
+    const Doubles2 lagKept = zero + (1.0 - glideCoefficient);
+    const Doubles2 offsets = zero + offset, thresholds = zero + threshold;
     // With a threshold above 0 and at most 1, "1 at or below the threshold" is the smaller of 1 and the
     // limited ratio (which is at least 1 there, +inf for a silent envelope).
     const bool unitCeiling = threshold > 0.0 && threshold <= 1.0;
-    __m128d y = lanes (f0.lastOutput, f1.lastOutput);
+    Doubles2 y = lanes (f0.lastOutput, f1.lastOutput);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const __m128 samplePair = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-
         // The key filter, as GRIIRFilter::processSample. A float is never a subnormal double, so the input
         // needs no flush.
-        const __m128d x = _mm_cvtps_pd (samplePair);
-        __m128d sum = _mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1));
-        sum = _mm_add_pd (sum, _mm_mul_pd (b2, x2));
-        sum = _mm_sub_pd (sum, _mm_mul_pd (a1, y1));
-        sum = _mm_sub_pd (sum, _mm_mul_pd (a2, y2));
+        const FloatPair samplePair = { left[i], right[i] };
+        const Doubles2 x = __builtin_convertvector(samplePair, Doubles2);
+        Doubles2 sum = b0 * x + b1 * x1;
+        sum = sum + b2 * x2;
+        sum = sum - a1 * y1;
+        sum = sum - a2 * y2;
         y = zeroIfDenormalLanes (sum);
         x2 = x1;
         x1 = x;
@@ -311,49 +316,50 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
 
         // The follower, as GREnvelopeFollower::process. The level needs no flush: the key is 0 or normal and
         // the offset is a float (a multiple of 2^-149), so their sum is 0 or at least 2^-202.
-        __m128d level = magnitude (_mm_add_pd (y, offsets));
+        Doubles2 level = magnitude (y + offsets);
         input = level;
-        const __m128d holding = _mm_and_pd (_mm_cmpgt_pd (hold, zero), _mm_cmpgt_pd (state, level));
-        hold = _mm_sub_pd (hold, _mm_and_pd (holding, one));
+        const Longs2 holding = (hold > zero) & (state > level);
+        hold = hold - select (holding, one, zero);
         // Where the hold runs the state replaces the level, so the gate needs no exception for it.
-        level = select (holding, state, _mm_andnot_pd (_mm_cmpgt_pd (gateLevel, level), level));
-        const __m128d attacking = _mm_cmplt_pd (state, level);
-        const __m128d coefficient = select (attacking, attackCoef, releaseCoef);
+        level = select (holding, state, zeroWhere (gateLevel > level, level));
+        const Longs2 attacking = state < level;
+        const Doubles2 coefficient = select (attacking, attackCoef, releaseCoef);
         hold = select (attacking, holdSamples, hold);
-        state = _mm_add_pd (_mm_mul_pd (coefficient, level), _mm_mul_pd (_mm_sub_pd (one, coefficient), state));
+        state = coefficient * level + (one - coefficient) * state;
         // The state is never negative nor -0 (levels and weights are not), so a flush of its subnormals is
         // a flush of everything below the smallest normal.
-        state = _mm_andnot_pd (_mm_cmplt_pd (state, smallestNormal), state);
+        state = zeroWhere (state < DBL_MIN, state);
 
         // The computed gain: 1 at or below the threshold, else the larger of threshold / envelope and threshold
         // (a NaN ratio kept).
-        const __m128d above = _mm_max_pd (thresholds, _mm_div_pd (thresholds, state));
-        const __m128d computed =
-            unitCeiling ? _mm_min_pd (one, above) : select (_mm_cmple_pd (state, thresholds), one, above);
+        const Doubles2 ratio = thresholds / state;
+        const Doubles2 above = select (thresholds > ratio, thresholds, ratio);
+        const Doubles2 computed =
+            unitCeiling ? select (one < above, one, above) : select (state <= thresholds, one, above);
 
         // The applied gain, as followGain.
         if (gliding)
         {
-            applied = _mm_add_pd (applied, _mm_mul_pd (_mm_sub_pd (computed, applied), glide));
-            lag = _mm_sub_pd (applied, computed);
+            applied = applied + (computed - applied) * glide;
+            lag = applied - computed;
         }
-        else if (_mm_movemask_pd (_mm_cmpneq_pd (lag, zero)) == 0)
+        else if (lag[0] == 0.0 && lag[1] == 0.0)
         {
             // No distance left: the gain is the computed one, and the distance stays 0 (NaN for a NaN gain).
             applied = computed;
-            lag = _mm_sub_pd (computed, computed);
+            lag = computed - computed;
         }
         else
         {
-            const __m128d decaying = _mm_add_pd (computed, _mm_mul_pd (lag, lagKept));
-            applied = select (_mm_cmpneq_pd (lag, zero), decaying, computed);
-            lag = _mm_sub_pd (applied, computed);
-            lag = _mm_andnot_pd (_mm_cmple_pd (magnitude (lag), lagFloor), lag);
+            const Doubles2 decaying = computed + lag * lagKept;
+            applied = select (lag != zero, decaying, computed);
+            lag = applied - computed;
+            lag = zeroWhere (magnitude (lag) <= 1.0e-7, lag);
         }
 
-        const __m128 shaped = _mm_mul_ps (samplePair, _mm_cvtpd_ps (applied));
-        _mm_store_ss (left + i, shaped);
-        _mm_store_ss (right + i, _mm_shuffle_ps (shaped, shaped, 1));
+        const FloatPair shaped = samplePair * __builtin_convertvector(applied, FloatPair);
+        left[i] = shaped[0];
+        right[i] = shaped[1];
     }
 
     if (numSamples <= 0)
@@ -378,14 +384,3 @@ void GainReductionCompressorProcessor::compressPairSteady (float* left, float* r
     gain.store (high (applied), std::memory_order_relaxed);
     lastInputNonZero.store (high (x1) != 0.0, std::memory_order_relaxed);
 }
-#else
-void GainReductionCompressorProcessor::compressPairSteady (float* left, float* right, int numSamples, double offset,
-                                                           bool gliding) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        compress (left + i, 0, offset, gliding);
-        compress (right + i, 1, offset, gliding);
-    }
-}
-#endif

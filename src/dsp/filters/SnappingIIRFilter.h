@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/base/DspConstants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace QEL
@@ -45,8 +47,8 @@ public:
             samples[i] = out;
             lv1 = c[1] * in - c[3] * out + lv2;
             lv2 = c[2] * in - c[4] * out;
-            JUCE_SNAP_TO_ZERO (lv1);
-            JUCE_SNAP_TO_ZERO (lv2);
+            snapTinyToZero (lv1);
+            snapTinyToZero (lv2);
         }
         v1 = lv1;
         v2 = lv2;
@@ -91,7 +93,7 @@ public:
     float processSingleSampleRaw (float in) noexcept
     {
         float out = c[0] * in + v1;
-        JUCE_SNAP_TO_ZERO (out);
+        snapTinyToZero (out);
         v1 = c[1] * in - c[3] * out + v2;
         v2 = c[2] * in - c[4] * out;
         return out;
@@ -101,7 +103,7 @@ private:
     using Lanes = float __attribute__ ((vector_size (16)));
     using LaneMask = int __attribute__ ((vector_size (16)));
 
-    /** JUCE_SNAP_TO_ZERO in each lane: a value that is not beyond 1e-8 either way (NaN too) becomes +0. */
+    /** snapTinyToZero in each lane: a value that is not beyond 1e-8 either way (NaN too) becomes +0. */
     static Lanes snapped (Lanes v) noexcept
     {
         const Lanes level = Lanes {} + 1.0e-8f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/base/DspConstants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -25,13 +27,13 @@ public:
     }
 
     /** Sets each state value of the first numChannels channels (at most 2) of magnitude 1e-8 or less to zero,
-        as JUCE_SNAP_TO_ZERO does. */
+        as snapTinyToZero does. */
     void snapToZero (int numChannels = 2) noexcept
     {
         for (int channel = 0; channel < std::min (numChannels, 2); ++channel)
         {
-            JUCE_SNAP_TO_ZERO (v1[channel]);
-            JUCE_SNAP_TO_ZERO (v2[channel]);
+            snapTinyToZero (v1[channel]);
+            snapTinyToZero (v2[channel]);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "dsp/pitch/BinMath.h"
 
+#include "dsp/base/VectorCpu.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -7,13 +9,8 @@
 #include <numbers>
 #include <utility>
 
-// Each loop is also built for AVX2 and picked at load time where the processor has it: the same
-// operations in the same order on four doubles instead of two (no fused multiply-add), so the same values.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define BINMATH_VECTOR_CLONES [[gnu::target_clones ("avx2", "default")]]
-#else
-#define BINMATH_VECTOR_CLONES
-#endif
+// Each loop is also built for AVX2 and run where the processor has it: the same operations in the same
+// order on four doubles instead of two (no fused multiply-add), so the same values.
 
 namespace stftpitchshift
 {
@@ -89,52 +86,66 @@ namespace
         const double signed_ = imag < 0.0 ? -third : third;
         return imag == 0.0 ? 0.0 : signed_;
     }
-} // namespace
 
-BINMATH_VECTOR_CLONES void BinMath::phases (const double* __restrict real, const double* __restrict imag,
-                                            double* __restrict phase, std::size_t count) noexcept
-{
-    for (std::size_t k = 0; k < count; ++k)
-        phase[k] = phaseOf (real[k], imag[k]);
-}
-
-BINMATH_VECTOR_CLONES void BinMath::lengths (const double* __restrict real, const double* __restrict imag,
-                                             double* __restrict length, std::size_t count) noexcept
-{
-    for (std::size_t k = 0; k < count; ++k)
-        length[k] = std::sqrt (real[k] * real[k] + imag[k] * imag[k]);
-}
-
-BINMATH_VECTOR_CLONES void BinMath::wrapPhases (const double* __restrict x, double* __restrict wrapped,
-                                                std::size_t count) noexcept
-{
-    // The nearest multiple of 2 pi is taken off with 2 pi split in two parts, the larger one short enough
-    // that its product with the multiple is exact; a multiple one off at a tie is put right after.
-    constexpr double twoPi = 2.0 * pi;
-    constexpr double high = std::bit_cast<double> (std::bit_cast<std::uint64_t> (twoPi) & ~std::uint64_t (0xff));
-    constexpr double low = twoPi - high;
-    // The top bit of tooLarge is set once some |x| >= 1024 (or NaN): the bit patterns of non-negative
-    // doubles order as the values do.
-    constexpr std::uint64_t limit = 0x8000000000000000ull - 0x4090000000000000ull; // 2^63 - bits of 1024
-    std::uint64_t tooLarge = 0;
-
-    for (std::size_t k = 0; k < count; ++k)
+    [[gnu::always_inline]] inline void phasesOf (const double* __restrict real, const double* __restrict imag,
+                                                 double* __restrict phase, std::size_t count) noexcept
     {
-        const double multiple = (x[k] / twoPi + roundingShift) - roundingShift;
-        const double first = (x[k] - multiple * high) - multiple * low;
-        const double up = multiple + 1.0;
-        const double down = multiple - 1.0;
-        const double above = (x[k] - up * high) - up * low;
-        const double below = (x[k] - down * high) - down * low;
-        const double inRange = first < -0.5 * twoPi ? below : first;
-        wrapped[k] = first > 0.5 * twoPi ? above : inRange;
-        tooLarge |= bitsOf (std::abs (x[k])) + limit;
+        for (std::size_t k = 0; k < count; ++k)
+            phase[k] = phaseOf (real[k], imag[k]);
     }
 
-    if ((tooLarge >> 63) != 0)
+    [[gnu::always_inline]] inline void lengthsOf (const double* __restrict real, const double* __restrict imag,
+                                                  double* __restrict length, std::size_t count) noexcept
+    {
         for (std::size_t k = 0; k < count; ++k)
-            if (! (std::abs (x[k]) < 1024.0))
-                wrapped[k] = std::remainder (x[k], twoPi);
+            length[k] = std::sqrt (real[k] * real[k] + imag[k] * imag[k]);
+    }
+
+    [[gnu::always_inline]] inline void wrapPhasesOf (const double* __restrict x, double* __restrict wrapped,
+                                                     std::size_t count) noexcept
+    {
+        // The nearest multiple of 2 pi is taken off with 2 pi split in two parts, the larger one short enough
+        // that its product with the multiple is exact; a multiple one off at a tie is put right after.
+        constexpr double twoPi = 2.0 * pi;
+        constexpr double high = std::bit_cast<double> (std::bit_cast<std::uint64_t> (twoPi) & ~std::uint64_t (0xff));
+        constexpr double low = twoPi - high;
+        // The top bit of tooLarge is set once some |x| >= 1024 (or NaN): the bit patterns of non-negative
+        // doubles order as the values do.
+        constexpr std::uint64_t limit = 0x8000000000000000ull - 0x4090000000000000ull; // 2^63 - bits of 1024
+        std::uint64_t tooLarge = 0;
+
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const double multiple = (x[k] / twoPi + roundingShift) - roundingShift;
+            const double first = (x[k] - multiple * high) - multiple * low;
+            const double up = multiple + 1.0;
+            const double down = multiple - 1.0;
+            const double above = (x[k] - up * high) - up * low;
+            const double below = (x[k] - down * high) - down * low;
+            const double inRange = first < -0.5 * twoPi ? below : first;
+            wrapped[k] = first > 0.5 * twoPi ? above : inRange;
+            tooLarge |= bitsOf (std::abs (x[k])) + limit;
+        }
+
+        if ((tooLarge >> 63) != 0)
+            for (std::size_t k = 0; k < count; ++k)
+                if (! (std::abs (x[k]) < 1024.0))
+                    wrapped[k] = std::remainder (x[k], twoPi);
+    }
+} // namespace
+
+void BinMath::phases (const double* real, const double* imag, double* phase, std::size_t count) noexcept
+{
+    QEL::vectorCpu::withAvx2 ([&] { phasesOf (real, imag, phase, count); });
 }
 
+void BinMath::lengths (const double* real, const double* imag, double* length, std::size_t count) noexcept
+{
+    QEL::vectorCpu::withAvx2 ([&] { lengthsOf (real, imag, length, count); });
+}
+
+void BinMath::wrapPhases (const double* x, double* wrapped, std::size_t count) noexcept
+{
+    QEL::vectorCpu::withAvx2 ([&] { wrapPhasesOf (x, wrapped, count); });
+}
 } // namespace stftpitchshift

@@ -11,10 +11,6 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace QEL
 {
 /** Linear interpolation between neighbouring samples (the read type of PitchShifter). */
@@ -324,28 +320,25 @@ private:
         // The indices are never negative: read as unsigned they need no sign extension to address memory.
         alignas (16) unsigned index[lanes];
         std::memcpy (index, &at, sizeof (index));
-#if defined(__SSE2__)
         // Each pair of neighbours is one 8-byte load; two interleaving shuffles sort them into lanes.
-        const __m128 p0 = pairAt (b + index[0]), p1 = pairAt (b + index[1]);
-        const __m128 p2 = pairAt (b + index[2]), p3 = pairAt (b + index[3]);
-        const __m128 low = _mm_movelh_ps (p0, p1), high = _mm_movelh_ps (p2, p3);
-        near = (Lanes) _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
-        far = (Lanes) _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
-#else
-        near = Lanes { b[index[0]], b[index[1]], b[index[2]], b[index[3]] };
-        far = Lanes { b[index[0] + 1], b[index[1] + 1], b[index[2] + 1], b[index[3] + 1] };
-#endif
+        const Pair p0 = pairAt (b + index[0]), p1 = pairAt (b + index[1]);
+        const Pair p2 = pairAt (b + index[2]), p3 = pairAt (b + index[3]);
+        const Lanes low = __builtin_shufflevector (p0, p1, 0, 1, 2, 3);
+        const Lanes high = __builtin_shufflevector (p2, p3, 0, 1, 2, 3);
+        near = __builtin_shufflevector (low, high, 0, 2, 4, 6);
+        far = __builtin_shufflevector (low, high, 1, 3, 5, 7);
     }
 
-#if defined(__SSE2__)
-    /** The two samples from p on in the low half of a register. */
-    [[gnu::always_inline]] static inline __m128 pairAt (const float* p) noexcept
+    /** Two neighbouring samples. */
+    using Pair = float __attribute__ ((vector_size (8)));
+
+    /** The two samples from p on. */
+    [[gnu::always_inline]] static inline Pair pairAt (const float* p) noexcept
     {
-        double pair;
+        Pair pair;
         std::memcpy (&pair, p, sizeof (pair));
-        return _mm_castpd_ps (_mm_set_sd (pair));
+        return pair;
     }
-#endif
 
     /** shiftSteady for a multiple of four samples over which the first tap moves by exactStep per sample
         exactly, so each lane's tap is known without the additions before it. Every lane gives the bits
@@ -494,10 +487,7 @@ private:
         taps.g = g;
     }
 
-    SampleType secondTap (SampleType r) const noexcept
-    {
-        return geometry().secondTap (r);
-    }
+    SampleType secondTap (SampleType r) const noexcept { return geometry().secondTap (r); }
 
     /** The crossfade for write position w and first tap r, given the last crossfade g. */
     SampleType crossfadeAt (int w, SampleType r, SampleType g) const noexcept

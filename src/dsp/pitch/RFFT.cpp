@@ -1,5 +1,6 @@
 #include "dsp/pitch/RFFT.h"
 
+#include "dsp/base/VectorCpu.h"
 #include "dsp/pitch/ButterflyLanes.h"
 
 #include <algorithm>
@@ -12,13 +13,8 @@
 #include <type_traits>
 #include <utility>
 
-// The transforms, with their stages inlined into them, are also built for AVX2 and picked at load time:
-// the same operations in the same order on wider vectors (no fused multiply-add), so the same values.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define RFFT_VECTOR_CLONES [[gnu::target_clones ("avx2", "default"), gnu::flatten]]
-#else
-#define RFFT_VECTOR_CLONES
-#endif
+// The transforms, with their stages inlined into them, are also built for AVX2 and run where the processor
+// has it: the same operations in the same order on wider vectors (no fused multiply-add), so the same values.
 
 namespace stftpitchshift
 {
@@ -220,44 +216,48 @@ void CRFFT<T>::butterflyGroupHead (T* __restrict re, T* __restrict im, const T* 
     }
 }
 
-template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::fft (const T* frame, std::complex<T>* dft)
+template <typename T> void CRFFT<T>::fft (const T* frame, std::complex<T>* dft)
 {
-    if (half == 0)
-    {
-        dft[0] = frame[0];
-        return;
-    }
+    QEL::vectorCpu::withAvx2 (
+        [&]
+        {
+            if (half == 0)
+            {
+                dft[0] = frame[0];
+                return;
+            }
 
-    for (std::size_t k = 0; k < half; ++k)
-    {
-        workReal[k] = frame[2 * k];
-        workImag[k] = frame[2 * k + 1];
-    }
+            for (std::size_t k = 0; k < half; ++k)
+            {
+                workReal[k] = frame[2 * k];
+                workImag[k] = frame[2 * k + 1];
+            }
 
-    transform (false);
+            transform (false);
 
-    // dft[k] = (z a + conj (z[N/2 - k]) b) / (N / 2), with z the half-size transform (z[N/2] = z[0]); the
-    // complex products are written out in the order the compiler's complex multiply uses, so the bins
-    // are the same to the last bit.
-    const T scale = T (1) / (T) half;
-    T* out = reinterpret_cast<T*> (dft);
-    splitBin (0, 0, 0, scale, out);
-    splitBin (half, 0, 0, scale, out);
+            // dft[k] = (z a + conj (z[N/2 - k]) b) / (N / 2), with z the half-size transform (z[N/2] = z[0]); the
+            // complex products are written out in the order the compiler's complex multiply uses, so the bins
+            // are the same to the last bit.
+            const T scale = T (1) / (T) half;
+            T* out = reinterpret_cast<T*> (dft);
+            splitBin (0, 0, 0, scale, out);
+            splitBin (half, 0, 0, scale, out);
 
-    const T* __restrict re = workReal.data();
-    const T* __restrict im = workImag.data();
-    const T* __restrict ar = splitReal.data();
-    const T* __restrict ai = splitImag.data();
-    const T* __restrict br = mirrorReal.data();
-    const T* __restrict bi = mirrorImag.data();
+            const T* __restrict re = workReal.data();
+            const T* __restrict im = workImag.data();
+            const T* __restrict ar = splitReal.data();
+            const T* __restrict ai = splitImag.data();
+            const T* __restrict br = mirrorReal.data();
+            const T* __restrict bi = mirrorImag.data();
 
-    for (std::size_t k = 1; k < half; ++k)
-    {
-        const T zr = re[k], zi = im[k];
-        const T mr = re[half - k], mi = -im[half - k];
-        out[2 * k] = ((zr * ar[k] - zi * ai[k]) + (mr * br[k] - mi * bi[k])) * scale;
-        out[2 * k + 1] = ((zr * ai[k] + zi * ar[k]) + (mr * bi[k] + mi * br[k])) * scale;
-    }
+            for (std::size_t k = 1; k < half; ++k)
+            {
+                const T zr = re[k], zi = im[k];
+                const T mr = re[half - k], mi = -im[half - k];
+                out[2 * k] = ((zr * ar[k] - zi * ai[k]) + (mr * br[k] - mi * bi[k])) * scale;
+                out[2 * k + 1] = ((zr * ai[k] + zi * ar[k]) + (mr * bi[k] + mi * br[k])) * scale;
+            }
+        });
 }
 
 template <typename T> void CRFFT<T>::splitBin (std::size_t k, std::size_t i, std::size_t m, T scale, T* out) noexcept
@@ -286,35 +286,38 @@ namespace
     }
 } // namespace
 
-template <typename T>
-RFFT_VECTOR_CLONES void CRFFT<T>::fftRealHead (const T* frame, T* real, std::size_t nonzero, std::size_t count)
+template <typename T> void CRFFT<T>::fftRealHead (const T* frame, T* real, std::size_t nonzero, std::size_t count)
 {
-    if (half == 0)
-    {
-        real[0] = frame[0];
-        return;
-    }
+    QEL::vectorCpu::withAvx2 (
+        [&]
+        {
+            if (half == 0)
+            {
+                real[0] = frame[0];
+                return;
+            }
 
-    loadSparse (frame, std::min (nonzero, n));
+            loadSparse (frame, std::min (nonzero, n));
 
-    // The real part of fft's bins: bin 0 and bin N / 2 read z[0] twice, the others z[k] and z[N/2 - k].
-    const T scale = T (1) / (T) half;
-    const std::size_t end = std::min (count, half + 1);
-    const auto realBin = [this, scale] (std::size_t k, std::size_t i, std::size_t m)
-    {
-        const T zr = workReal[i], zi = workImag[i];
-        const T mr = workReal[m], mi = -workImag[m];
-        return ((zr * splitReal[k] - zi * splitImag[k]) + (mr * mirrorReal[k] - mi * mirrorImag[k])) * scale;
-    };
+            // The real part of fft's bins: bin 0 and bin N / 2 read z[0] twice, the others z[k] and z[N/2 - k].
+            const T scale = T (1) / (T) half;
+            const std::size_t end = std::min (count, half + 1);
+            const auto realBin = [this, scale] (std::size_t k, std::size_t i, std::size_t m)
+            {
+                const T zr = workReal[i], zi = workImag[i];
+                const T mr = workReal[m], mi = -workImag[m];
+                return ((zr * splitReal[k] - zi * splitImag[k]) + (mr * mirrorReal[k] - mi * mirrorImag[k])) * scale;
+            };
 
-    if (end > 0)
-        real[0] = realBin (0, 0, 0);
+            if (end > 0)
+                real[0] = realBin (0, 0, 0);
 
-    splitRealParts (workReal.data(), workImag.data(), splitReal.data(), splitImag.data(), mirrorReal.data(),
-                    mirrorImag.data(), real, std::min (end, half), half, scale);
+            splitRealParts (workReal.data(), workImag.data(), splitReal.data(), splitImag.data(), mirrorReal.data(),
+                            mirrorImag.data(), real, std::min (end, half), half, scale);
 
-    if (end > half)
-        real[half] = realBin (half, 0, 0);
+            if (end > half)
+                real[half] = realBin (half, 0, 0);
+        });
 }
 
 /** The half-size transform of a frame that is 0 from index nonzero on, left in the workspace. Only the
@@ -374,46 +377,53 @@ void CRFFT<T>::sparseGroup (T* __restrict re, T* __restrict im, T* __restrict re
     }
 }
 
-template <typename T> RFFT_VECTOR_CLONES void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
+template <typename T> void CRFFT<T>::ifft (const std::complex<T>* dft, T* frame)
 {
-    if (half == 0)
-    {
-        frame[0] = dft[0].real();
-        return;
-    }
+    QEL::vectorCpu::withAvx2 (
+        [&]
+        {
+            if (half == 0)
+            {
+                frame[0] = dft[0].real();
+                return;
+            }
 
-    splitInput (dft);
-    inverseStages (half);
+            splitInput (dft);
+            inverseStages (half);
 
-    for (std::size_t k = 0; k < half; ++k)
-    {
-        frame[2 * k] = workReal[k];
-        frame[2 * k + 1] = workImag[k];
-    }
+            for (std::size_t k = 0; k < half; ++k)
+            {
+                frame[2 * k] = workReal[k];
+                frame[2 * k + 1] = workImag[k];
+            }
+        });
 }
 
-template <typename T>
-RFFT_VECTOR_CLONES void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame, std::size_t count)
+template <typename T> void CRFFT<T>::ifftHead (const std::complex<T>* dft, T* frame, std::size_t count)
 {
-    if (half == 0)
-    {
-        frame[0] = dft[0].real();
-        return;
-    }
+    QEL::vectorCpu::withAvx2 (
+        [&]
+        {
+            if (half == 0)
+            {
+                frame[0] = dft[0].real();
+                return;
+            }
 
-    count = std::min (count, n);
-    const std::size_t points = (count + 1) / 2;
+            count = std::min (count, n);
+            const std::size_t points = (count + 1) / 2;
 
-    splitInput (dft);
-    inverseStages (points);
+            splitInput (dft);
+            inverseStages (points);
 
-    for (std::size_t k = 0; k < points; ++k)
-    {
-        frame[2 * k] = workReal[k];
+            for (std::size_t k = 0; k < points; ++k)
+            {
+                frame[2 * k] = workReal[k];
 
-        if (2 * k + 1 < count)
-            frame[2 * k + 1] = workImag[k];
-    }
+                if (2 * k + 1 < count)
+                    frame[2 * k + 1] = workImag[k];
+            }
+        });
 }
 
 namespace

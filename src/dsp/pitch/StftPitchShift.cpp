@@ -1,13 +1,10 @@
 #include "dsp/pitch/StftPitchShift.h"
 
+#include "dsp/base/VectorCpu.h"
+
 // The streaming loop, with the transforms and the per-frame bin work inlined into it, is also built for
-// AVX2 and picked at load time: the same operations in the same order on wider vectors (no fused
-// multiply-add), so the same samples.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define STFT_VECTOR_CLONES [[gnu::target_clones ("avx2", "default"), gnu::flatten]]
-#else
-#define STFT_VECTOR_CLONES
-#endif
+// AVX2 and run where the processor has it: the same operations in the same order on wider vectors (no
+// fused multiply-add), so the same samples.
 
 namespace stftpitchshift
 {
@@ -19,13 +16,17 @@ StftPitchShift::StftPitchShift (std::size_t, std::size_t, double samplerate, boo
     fft->prepare (fixedFramesize);
 }
 
-STFT_VECTOR_CLONES void StftPitchShift::shiftpitch (std::size_t size, const float* input, float* output,
-                                                    const std::vector<double>& factors, double quefrency, double)
+void StftPitchShift::shiftpitch (std::size_t size, const float* input, float* output,
+                                 const std::vector<double>& factors, double quefrency, double)
 {
-    core->factors (factors);
-    core->quefrency (quefrency);
+    QEL::vectorCpu::withAvx2 (
+        [&]
+        {
+            core->factors (factors);
+            core->quefrency (quefrency);
 
-    (*stft) (size, input, output, [this] (std::vector<std::complex<float>>& dft) { core->shiftpitch (dft); });
+            (*stft) (size, input, output, [this] (std::vector<std::complex<float>>& dft) { core->shiftpitch (dft); });
+        });
 }
 
 void StftPitchShift::reset()

@@ -1,5 +1,6 @@
 #include "dsp/reverb/ModulatedAllpass.h"
 
+#include "dsp/base/VectorCpu.h"
 #include "dsp/reverb/FastSin.h"
 #include "dsp/reverb/ModulationStep.h"
 #include "dsp/reverb/PhaseSeed.h"
@@ -8,13 +9,8 @@
 #include <cmath>
 #include <type_traits>
 
-// The block loop is also built for AVX and picked at load time where the processor has it: the same
-// operations in the same order on wider vectors (no fused multiply-add), so the same samples.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define CLOUDSEED_VECTOR_CLONES [[gnu::target_clones ("avx", "default")]]
-#else
-#define CLOUDSEED_VECTOR_CLONES
-#endif
+// The block loop is also built for AVX and run where the processor has it: the same operations in the same
+// order on wider vectors (no fused multiply-add), so the same samples.
 
 namespace CloudSeed
 {
@@ -97,13 +93,16 @@ void ModulatedAllpass::ProcessWithMod (const double* input, int n) noexcept
                   interpolationEnabled.load (std::memory_order_relaxed));
 }
 
-CLOUDSEED_VECTOR_CLONES
 void ModulatedAllpass::processBlock (const double* input, int n, double g, bool interpolate) noexcept
 {
-    if (interpolate)
-        processSegments<true> (input, n, g);
-    else
-        processSegments<false> (input, n, g);
+    QEL::vectorCpu::withAvx (
+        [&]
+        {
+            if (interpolate)
+                processSegments<true> (input, n, g);
+            else
+                processSegments<false> (input, n, g);
+        });
 }
 
 template <bool interpolate> void ModulatedAllpass::processSegments (const double* input, int n, double g) noexcept

@@ -1,5 +1,6 @@
 #include "dsp/reverb/MultitapDiffuser.h"
 
+#include "dsp/base/VectorCpu.h"
 #include "dsp/reverb/ShaRandom.h"
 
 #include <algorithm>
@@ -169,60 +170,58 @@ namespace
     }
 } // namespace
 
-// The block loop is also built for AVX and picked at load time where the processor has it: the same
-// operations in the same order on wider vectors, so the same samples.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define CLOUDSEED_VECTOR_CLONES [[gnu::target_clones ("avx", "default")]]
-#else
-#define CLOUDSEED_VECTOR_CLONES
-#endif
+// The block loop is also built for AVX and run where the processor has it: the same operations in the same
+// order on wider vectors, so the same samples.
 
 // The store is kept mirrored (logical place p at length - 1 - p), so that the descending positions of the
 // write and of every tap run forward through memory.
-CLOUDSEED_VECTOR_CLONES
 void MultitapDiffuser::processByTap (const double* input, int n) noexcept
 {
-    // No tap reaches a place written later in the block, so the whole block is stored first and each tap
-    // then adds its contribution over the block; every sample sums its taps in the same order as before.
-    const int first = index < 0 ? index + length : index;
-    double* store = buffer.data();
-
-    const int firstPlace = length - 1 - first;
-    const int direct = std::min (n, length - firstPlace);
-    std::copy (input, input + direct, store + firstPlace);
-    std::copy (input + direct, input + n, store);
-
-    double* y = tapOutput.data();
-    std::fill (y, y + n, 0.0);
-
-    for (int m0 = 0; m0 < activeCount; m0 += 4)
-    {
-        const int taps = std::min (4, activeCount - m0);
-        int start[4], reach[4];
-        for (int k = 0; k < taps; ++k)
+    QEL::vectorCpu::withAvx (
+        [&]
         {
-            // Sample i reads logical place p - i, that is place length - 1 - p + i, until p - i falls below 0.
-            int p = first + activePositions[(std::size_t) (m0 + k)];
-            if (p >= length)
-                p -= length;
-            start[k] = length - 1 - p;
-            reach[k] = std::min (n, p + 1);
-        }
+            // No tap reaches a place written later in the block, so the whole block is stored first and each tap
+            // then adds its contribution over the block; every sample sums its taps in the same order as before.
+            const int first = index < 0 ? index + length : index;
+            double* store = buffer.data();
 
-        const double* g = activeGains.data() + m0;
-        switch (taps)
-        {
-            case 4: addTapGroup<4> (y, store, start, reach, g, n, length); break;
-            case 3: addTapGroup<3> (y, store, start, reach, g, n, length); break;
-            case 2: addTapGroup<2> (y, store, start, reach, g, n, length); break;
-            default: addTapGroup<1> (y, store, start, reach, g, n, length); break;
-        }
-    }
+            const int firstPlace = length - 1 - first;
+            const int direct = std::min (n, length - firstPlace);
+            std::copy (input, input + direct, store + firstPlace);
+            std::copy (input + direct, input + n, store);
 
-    int last = first - (n - 1);
-    if (last < 0)
-        last += length;
-    index = last - 1;
+            double* y = tapOutput.data();
+            std::fill (y, y + n, 0.0);
+
+            for (int m0 = 0; m0 < activeCount; m0 += 4)
+            {
+                const int taps = std::min (4, activeCount - m0);
+                int start[4], reach[4];
+                for (int k = 0; k < taps; ++k)
+                {
+                    // Sample i reads logical place p - i, that is place length - 1 - p + i, until p - i falls below 0.
+                    int p = first + activePositions[(std::size_t) (m0 + k)];
+                    if (p >= length)
+                        p -= length;
+                    start[k] = length - 1 - p;
+                    reach[k] = std::min (n, p + 1);
+                }
+
+                const double* g = activeGains.data() + m0;
+                switch (taps)
+                {
+                    case 4: addTapGroup<4> (y, store, start, reach, g, n, length); break;
+                    case 3: addTapGroup<3> (y, store, start, reach, g, n, length); break;
+                    case 2: addTapGroup<2> (y, store, start, reach, g, n, length); break;
+                    default: addTapGroup<1> (y, store, start, reach, g, n, length); break;
+                }
+            }
+
+            int last = first - (n - 1);
+            if (last < 0)
+                last += length;
+            index = last - 1;
+        });
 }
 
 void MultitapDiffuser::listWorkingSet (QEL::WorkingSet& set, int samples, int blockSize) const

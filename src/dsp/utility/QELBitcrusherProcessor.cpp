@@ -1,11 +1,9 @@
 #include "dsp/utility/QELBitcrusherProcessor.h"
 
+#include "dsp/base/VectorCpu.h"
+
 #include <cmath>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace juce
 {
@@ -71,27 +69,27 @@ void QELBitcrusherProcessor::crushWithoutHold (float* samples, int numSamples, f
     constexpr float wholeFrom = 8388608.0f;                  // 2^23
     constexpr float exactlyScaled = 8388608.0f * 8388608.0f; // 2^46
     int j = 0;
-#if defined(__SSE2__)
-    const __m128 step = _mm_set1_ps (quantStep), inverse = _mm_set1_ps (inverseStep);
-    const __m128 wet = _mm_set1_ps (mix), dry = _mm_set1_ps (1.0f - mix);
-    const __m128 signBit = _mm_set1_ps (-0.0f), zero = _mm_setzero_ps();
-    const __m128 wholeLimit = _mm_set1_ps (wholeFrom), exactLimit = _mm_set1_ps (exactlyScaled);
-    const auto select = [] (__m128 mask, __m128 a, __m128 b) noexcept
-    { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+    using QEL::vectorCpu::Floats4, QEL::vectorCpu::Ints4;
+    const Floats4 step = Floats4 {} + quantStep, inverse = Floats4 {} + inverseStep;
+    const Floats4 wet = Floats4 {} + mix, dry = Floats4 {} + (1.0f - mix);
+    const Floats4 zero = {}, wholeLimit = zero + wholeFrom, exactLimit = zero + exactlyScaled;
+    const Ints4 magnitudeBits = (Ints4 {} + 0x7fffffff);
+    const auto select = [] (Ints4 mask, Floats4 a, Floats4 b) noexcept
+    { return (Floats4) ((mask & (Ints4) a) | (~mask & (Ints4) b)); };
     for (; j + 4 <= numSamples; j += 4)
     {
-        const __m128 x = _mm_loadu_ps (samples + j);
-        const __m128 scaled = _mm_mul_ps (x, inverse);
-        const __m128 size = _mm_andnot_ps (signBit, scaled);
-        const __m128 fraction = _mm_cmplt_ps (size, wholeLimit);
-        const __m128 truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_and_ps (fraction, scaled)));
-        const __m128 whole = select (fraction, truncated, scaled);
-        const __m128 small = _mm_add_ps (_mm_mul_ps (whole, step), zero);
-        const __m128 large = _mm_add_ps (x, _mm_sub_ps (x, x));
-        const __m128 crushed = select (_mm_cmplt_ps (size, exactLimit), small, large);
-        _mm_storeu_ps (samples + j, _mm_add_ps (_mm_mul_ps (crushed, wet), _mm_mul_ps (x, dry)));
+        const Floats4 x = QEL::vectorCpu::load<Floats4> (samples + j);
+        const Floats4 scaled = x * inverse;
+        const Floats4 size = (Floats4) ((Ints4) scaled & magnitudeBits);
+        const Ints4 fraction = size < wholeLimit;
+        const Floats4 inRange = (Floats4) (fraction & (Ints4) scaled);
+        const Floats4 truncated = __builtin_convertvector(__builtin_convertvector(inRange, Ints4), Floats4);
+        const Floats4 whole = select (fraction, truncated, scaled);
+        const Floats4 small = whole * step + zero;
+        const Floats4 large = x + (x - x);
+        const Floats4 crushed = select (size < exactLimit, small, large);
+        QEL::vectorCpu::store (samples + j, crushed * wet + x * dry);
     }
-#endif
     for (; j < numSamples; ++j)
     {
         const float x = samples[j];

@@ -40,21 +40,20 @@ float library (float x)
 }
 } // namespace
 
-TEST (VectorAtan, MatchesLibraryBitsOverStridedFloatsAndBranchEdges)
+TEST (VectorAtan, MatchesLibraryOverStridedFloatsAndBranchEdges)
 {
     EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 10), QEL::atanBlock, library), 0);
 }
 
-TEST (VectorAtan, BothWidthsMatchTheLibrary)
+TEST (VectorAtan, BothPathsMatchTheLibraryAndEachOther)
 {
-    // Four lanes on any x86-64, eight where the CPU has AVX2: a machine without it gets the same bits.
-    expectBothVariantsMatch (stridedAndEdgeInputs (1u << 12), QEL::vectorAtan::blockOf4, QEL::vectorAtan::blockOf8,
-                             QEL::vectorCpu::hasAvx2, library);
+    // Four lanes on the plain path, eight where the CPU has AVX2: a machine without it gets the same bits.
+    expectBothPathsMatch (stridedAndEdgeInputs (1u << 12), QEL::atanBlock, library);
 }
 
-TEST (VectorAtan, MatchesLibraryBitsWithDenormalsFlushed)
+TEST (VectorAtan, MatchesLibraryWithDenormalsFlushed)
 {
-    // The audio thread runs with flush-to-zero and denormals-are-zero set.
+    // The audio thread runs with denormals flushed.
     EXPECT_EQ (mismatchesWithDenormalsFlushed (stridedAndEdgeInputs (1u << 12), QEL::atanBlock, library), 0);
 }
 

@@ -44,22 +44,21 @@ float library (float x)
 }
 } // namespace
 
-TEST (VectorLog10, MatchesLibraryBitsOverStridedFloatsAndEdges)
+TEST (VectorLog10, MatchesLibraryOverStridedFloatsAndEdges)
 {
     EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 8), QEL::log10Block, library), 0);
 }
 
-TEST (VectorLog10, BothVariantsMatchTheLibrary)
+TEST (VectorLog10, BothPathsMatchTheLibraryAndEachOther)
 {
     // The library's two logf variants round to the same floats; each replica must too, so a machine
     // without FMA gets the same bits as this one.
-    expectBothVariantsMatch (stridedAndEdgeInputs (1u << 11), QEL::vectorLog10::blockPlain,
-                             QEL::vectorLog10::blockFused, QEL::vectorCpu::libraryUsesFused, library);
+    expectBothPathsMatch (stridedAndEdgeInputs (1u << 11), QEL::log10Block, library);
 }
 
-TEST (VectorLog10, MatchesLibraryBitsWithDenormalsFlushed)
+TEST (VectorLog10, MatchesLibraryWithDenormalsFlushed)
 {
-    // The audio thread runs with flush-to-zero and denormals-are-zero: subnormals then read as zero.
+    // The audio thread runs with denormals flushed: on x86 subnormals then read as zero.
     EXPECT_EQ (mismatchesWithDenormalsFlushed (stridedAndEdgeInputs (1u << 11), QEL::log10Block, library), 0);
 }
 

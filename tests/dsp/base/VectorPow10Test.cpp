@@ -40,23 +40,22 @@ float library (float y)
 }
 } // namespace
 
-TEST (VectorPow10, MatchesLibraryBitsOverStridedFloatsAndEdges)
+TEST (VectorPow10, MatchesLibraryOverStridedFloatsAndEdges)
 {
     EXPECT_EQ (mismatches (stridedAndEdgeInputs (1u << 9), QEL::pow10Block, library), 0);
 }
 
-TEST (VectorPow10, BothVariantsMatchTheLibrary)
+TEST (VectorPow10, BothPathsMatchTheLibraryAndEachOther)
 {
     // The library's two powf variants round to the same floats; each replica must too, so a machine
     // without FMA gets the same bits as this one.
-    expectBothVariantsMatch (stridedAndEdgeInputs (1u << 11), QEL::vectorPow10::blockPlain,
-                             QEL::vectorPow10::blockFused, QEL::vectorCpu::libraryUsesFused, library);
+    expectBothPathsMatch (stridedAndEdgeInputs (1u << 11), QEL::pow10Block, library);
 }
 
-TEST (VectorPow10, MatchesLibraryBitsWithDenormalsFlushed)
+TEST (VectorPow10, MatchesLibraryWithDenormalsFlushed)
 {
-    // The audio thread runs with flush-to-zero and denormals-are-zero: subnormal powers read as zero and
-    // subnormal results come out as zero.
+    // The audio thread runs with denormals flushed: subnormal results come out as zero (and on x86
+    // subnormal powers read as zero).
     EXPECT_EQ (mismatchesWithDenormalsFlushed (stridedAndEdgeInputs (1u << 11), QEL::pow10Block, library), 0);
 }
 

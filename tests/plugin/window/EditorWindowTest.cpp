@@ -1,7 +1,10 @@
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "panels/FacePicture.h"
 #include "plugin/Vst3TestSupport.h"
 #include "render/EditorSnapshot.h"
+
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@ namespace
 {
 using tessaro::test::ScopedHome;
 using tessaro::test::Vst3Bundle;
+using test_support::deliverPostedCalls;
+using test_support::waitUntil;
 
 struct EditorWindowTest : ::testing::Test
 {
@@ -19,8 +24,6 @@ struct EditorWindowTest : ::testing::Test
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "no display: run under xvfb-run";
     }
-
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     void saveSize (int id)
     {
@@ -61,28 +64,68 @@ TEST_F (EditorWindowTest, HostedEditorOpensAtEachSavedSize)
         saveSize (id);
         auto editor = show (*plugin);
         ASSERT_NE (editor, nullptr);
-        pump (100);
+        const auto windowWidth = [&]
+        { return editor->getPeer() != nullptr ? editor->getPeer()->getBounds().getWidth() : 0; };
+        EXPECT_TRUE (
+            waitUntil ([&] { return windowWidth() == sizes[id - 1].getWidth(); }, "the window to take the saved size"))
+            << "width " << windowWidth();
         EXPECT_EQ (editor->getLocalBounds(), sizes[id - 1]);
-        ASSERT_NE (editor->getPeer(), nullptr);
-        EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), sizes[id - 1].getWidth());
         hide (*plugin, editor);
-        pump (20);
+        deliverPostedCalls();
     }
 }
 
-TEST_F (EditorWindowTest, HostedEditorPictureShowsTheFace)
+// The window shows the face with its controls: at every knob, button, the meter and the preset bar, the
+// hosted window's pixels are those of the same face painted headless at the same size, and differ from that
+// face painted with its controls hidden. A blank window, or a face whose controls are missing or misplaced,
+// fails at the control concerned.
+TEST_F (EditorWindowTest, HostedEditorPictureShowsTheFaceWithItsControls)
 {
-    auto plugin = Vst3Bundle::create();
-    juce::Image picture;
-    const auto captured = tessaro::render::EditorSnapshot::capture (*plugin, picture);
-    ASSERT_TRUE (captured.wasOk()) << captured.getErrorMessage();
-    ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1040, 640));
+    // The pointer away from the window, so no control shows its hover look.
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (
+        juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getBottomRight().toFloat() -
+        juce::Point<float> (2.0f, 2.0f));
 
-    // Dark header, a lit separator line and a coloured module area: the face, not a blank window.
-    EXPECT_LT (picture.getPixelAt (520, 10).getBrightness(), 0.2f);
-    const auto gain = picture.getPixelAt (950, 620);
-    EXPECT_GT (gain.getRed(), gain.getGreen());
-    EXPECT_GT (gain.getBlue(), gain.getGreen());
+    auto plugin = Vst3Bundle::create();
+    juce::Image window;
+    const auto captured = tessaro::render::EditorSnapshot::capture (*plugin, window);
+    ASSERT_TRUE (captured.wasOk()) << captured.getErrorMessage();
+    ASSERT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 1040, 640));
+
+    // The same face headless, its meter fed by the editor's ticks until it rests, as the window's has.
+    OrvaneTessaroAudioProcessor processor;
+    OrvaneTessaroAudioProcessorEditor editor (processor);
+    ASSERT_EQ (editor.getLocalBounds(), window.getBounds());
+    auto& meter = editor.mainPanel.compressPanel.meter;
+    for (int tick = 0; tick < 10000; ++tick)
+    {
+        const float level = meter.level, peak = meter.peak;
+        editor.updateUI();
+        if (meter.level == level && meter.peak == peak)
+            break;
+    }
+
+    const auto painted = editor.createComponentSnapshot (editor.getLocalBounds());
+    const auto controls = face_picture::controlsOf (editor);
+    juce::Image bare;
+    {
+        const face_picture::ControlsHidden hidden (controls);
+        bare = editor.createComponentSnapshot (editor.getLocalBounds());
+    }
+
+    const juce::Component* required[] = { &editor.mainPanel.mixSlider, &editor.mainPanel.bypassButton,
+                                          &editor.mainPanel.presetBar, &meter };
+    for (auto* r : required)
+        EXPECT_TRUE (face_picture::includes (controls, *r)) << r->getName();
+
+    for (const auto& c : controls)
+    {
+        const int pixels = c.area.getWidth() * c.area.getHeight();
+        EXPECT_GE (face_picture::pixelsDiffering (window, bare, c.area, 24), 15) << c.name << ": not shown";
+        EXPECT_LE (face_picture::pixelsDiffering (window, painted, c.area, 24), std::max (2, pixels / 50))
+            << c.name << ": not as painted";
+    }
+    processor.editorBeingDeleted (&editor);
 }
 
 TEST_F (EditorWindowTest, HostedEditorOpensAndClosesFiftyTimes)
@@ -93,11 +136,11 @@ TEST_F (EditorWindowTest, HostedEditorOpensAndClosesFiftyTimes)
     {
         auto editor = show (*plugin);
         ASSERT_NE (editor, nullptr);
-        pump (1);
+        deliverPostedCalls();
         ASSERT_EQ (editor->getLocalBounds(), sizes[2]);
         ASSERT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1);
         hide (*plugin, editor);
-        pump (1);
+        deliverPostedCalls();
     }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
 }
@@ -112,9 +155,7 @@ TEST_F (EditorWindowTest, EditorInARealWindowKeepsTheVisibleFlagRight)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        pump (5);
-        ASSERT_TRUE (processor.editorVisible);
-        ASSERT_TRUE (editor->isShowing());
+        ASSERT_TRUE (waitUntil ([&] { return processor.editorVisible && editor->isShowing(); }, "the editor to show"));
 
         editor->setVisible (false);
         ASSERT_FALSE (processor.editorVisible);
@@ -124,7 +165,7 @@ TEST_F (EditorWindowTest, EditorInARealWindowKeepsTheVisibleFlagRight)
         processor.editorBeingDeleted (editor.get());
         editor.reset();
         ASSERT_FALSE (processor.editorVisible);
-        pump (5);
+        deliverPostedCalls();
     }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
@@ -136,13 +177,12 @@ TEST_F (EditorWindowTest, ResizeButtonOpensAndClosesTheSizeMenu)
     OrvaneTessaroAudioProcessorEditor editor (processor);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
-    pump (20);
+    ASSERT_TRUE (waitUntil ([&] { return editor.isShowing(); }, "the editor to show"));
 
     editor.mainPanel.resizeRequest();
     EXPECT_TRUE (editor.sizeCombo.isPopupActive());
     editor.mainPanel.resizeRequest();
-    pump (20);
-    EXPECT_FALSE (editor.sizeCombo.isPopupActive());
+    EXPECT_TRUE (waitUntil ([&] { return ! editor.sizeCombo.isPopupActive(); }, "the size menu to close"));
 
     processor.editorBeingDeleted (&editor);
     editor.removeFromDesktop();

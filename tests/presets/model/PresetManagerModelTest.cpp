@@ -247,8 +247,11 @@ TEST_F (PresetManagerModelTest, RenameRefusesNamesThatLeaveTheFolderOrHideTheFil
     store.loadPreset (preset, false);
     const auto folderBefore = preset.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false);
 
-    for (const auto* name :
-         { "", "../Escaped", "Sub/Name", "Back\\Slash", ".", "..", "~Home", "~/Home", ".hidden", "/tmp/Absolute" })
+    // An absolute name points into the sandbox, so that a broken guard leaves nothing behind the test.
+    const auto absolute = sandbox.folder.getChildFile ("Absolute").getFullPathName();
+    for (const auto& name : { juce::String(), juce::String ("../Escaped"), juce::String ("Sub/Name"),
+                              juce::String ("Back\\Slash"), juce::String ("."), juce::String (".."),
+                              juce::String ("~Home"), juce::String ("~/Home"), juce::String (".hidden"), absolute })
     {
         EXPECT_FALSE (store.renameCurrentPreset (name)) << name;
         EXPECT_TRUE (preset.existsAsFile()) << name;
@@ -338,12 +341,15 @@ TEST_F (PresetManagerModelTest, UserBankFolderIsCreatedOnlyForNamesThatStayInUse
     EXPECT_TRUE (user.getChildFile ("Live Sets").isDirectory());
     EXPECT_EQ (store.findOrCreateUserBankFolder ("Live Sets"), user.getChildFile ("Live Sets")) << "existing folder";
 
-    for (const auto* name :
-         { "../Escaped", "Sub/Bank", "Back\\Slash", ".", "..", "~Home", "/tmp/tessaro-absolute-bank" })
+    // An absolute name points into the sandbox, so that a broken guard leaves nothing behind the test.
+    const auto absolute = sandbox.folder.getChildFile ("absolute-bank");
+    for (const auto& name :
+         { juce::String ("../Escaped"), juce::String ("Sub/Bank"), juce::String ("Back\\Slash"), juce::String ("."),
+           juce::String (".."), juce::String ("~Home"), juce::String ("~/Home"), absolute.getFullPathName() })
         EXPECT_EQ (store.findOrCreateUserBankFolder (name), juce::File()) << name;
 
     EXPECT_FALSE (root().getChildFile ("Escaped").exists());
-    EXPECT_FALSE (juce::File ("/tmp/tessaro-absolute-bank").exists());
+    EXPECT_FALSE (absolute.exists());
     EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSandbox.h"
+#include "WaitUntil.h"
 #include "core/PlatformPaths.h"
 #include "core/PreseteableProcessor.h"
 
@@ -38,11 +39,7 @@ inline juce::File writeText (const juce::File& file, const juce::String& text)
     return file;
 }
 
-/** Delivers the calls posted to the message thread so far. */
-inline void deliverPostedCalls()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-}
+using test_support::deliverPostedCalls;
 
 /** A processor that records what the preset store asks of it. Applying a preset
     runs `onApply`, standing in for the parameter listeners that move the

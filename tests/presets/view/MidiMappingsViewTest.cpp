@@ -66,6 +66,6 @@ TEST (MidiMappingsView, ShowsAndRemovesTheModelsMappings)
 
     panel.setModel (nullptr); // detached: later changes reach no grid
     model.addNewMapping (mapping (M::parameterType, M::controlChangeSignal, 1, "paramMix"), model.notify);
-    gui_test::pump (50);
+    gui_test::deliverPostedCalls();
     EXPECT_TRUE (panel.grid.rows.isEmpty());
 }

@@ -1,0 +1,124 @@
+#include "core/MessageThreadWaker.h"
+
+#include <algorithm>
+
+namespace QEL
+{
+MessageThreadWaker& MessageThreadWaker::instance()
+{
+    static MessageThreadWaker waker;
+    return waker;
+}
+
+MessageThreadWaker::~MessageThreadWaker()
+{
+    const juce::ScopedLock sl (lock);
+    stopThread();
+}
+
+bool MessageThreadWaker::hasPendingDeliveries()
+{
+    auto& waker = instance();
+    const juce::ScopedLock sl (waker.lock);
+    if (waker.deliveryCallPosted.load (std::memory_order_acquire))
+        return true;
+    return std::any_of (waker.clients.begin(), waker.clients.end(),
+                        [] (const Client* c) { return c->deliveryRequested.load (std::memory_order_acquire); });
+}
+
+// The thread runs while any client is registered; it starts with the first and is joined with the last.
+void MessageThreadWaker::add (Client& client)
+{
+    const juce::ScopedLock sl (lock);
+    clients.push_back (&client);
+    if (! thread.joinable())
+        thread = std::thread ([this] { sleepUntilWoken(); });
+}
+
+void MessageThreadWaker::remove (Client& client)
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = std::find (clients.begin(), clients.end(), &client);
+    if (found == clients.end())
+        return;
+    clients.erase (found);
+    if (clients.empty())
+    {
+        stopThread();
+        // A call still queued may never run (the message manager can go before the next client comes); the
+        // next client's request then posts a call of its own.
+        deliveryCallPosted.store (false, std::memory_order_release);
+    }
+}
+
+// The thread never takes the lock, so joining it under the lock cannot wait for this thread.
+void MessageThreadWaker::stopThread()
+{
+    if (! thread.joinable())
+        return;
+    quitting.store (true, std::memory_order_release);
+    wake();
+    thread.join();
+    quitting.store (false, std::memory_order_relaxed);
+}
+
+void MessageThreadWaker::sleepUntilWoken()
+{
+    for (;;)
+    {
+        semaphore.wait();
+        if (quitting.load (std::memory_order_acquire))
+            return;
+        postDeliveryCall();
+    }
+}
+
+// One call at a time is queued on the message thread; it clears the flag before it looks at the clients, so a
+// request made while it runs queues the next one.
+void MessageThreadWaker::postDeliveryCall()
+{
+    if (deliveryCallPosted.exchange (true, std::memory_order_acq_rel))
+        return;
+    if (! juce::MessageManager::callAsync ([] { instance().deliverRequested(); }))
+        deliveryCallPosted.store (false, std::memory_order_release);
+}
+
+// The walk goes over a copy: a delivery may add or remove clients, and one removed before its turn is skipped.
+void MessageThreadWaker::deliverRequested()
+{
+    deliveryCallPosted.store (false, std::memory_order_release);
+
+    const juce::ScopedLock sl (lock);
+    const auto registered = clients;
+    for (auto* client : registered)
+        if (isRegistered (*client) && client->deliveryRequested.exchange (false, std::memory_order_acq_rel))
+            client->deliver();
+}
+
+bool MessageThreadWaker::isRegistered (const Client& client) const
+{
+    return std::find (clients.begin(), clients.end(), &client) != clients.end();
+}
+
+//==============================================================================
+MessageThreadWaker::Client::Client() : waker (instance())
+{
+    waker.add (*this);
+}
+
+MessageThreadWaker::Client::~Client()
+{
+    stopDeliveries();
+}
+
+void MessageThreadWaker::Client::requestDelivery() noexcept
+{
+    if (! deliveryRequested.exchange (true, std::memory_order_acq_rel))
+        waker.wake();
+}
+
+void MessageThreadWaker::Client::stopDeliveries()
+{
+    waker.remove (*this);
+}
+} // namespace QEL
