@@ -4,8 +4,6 @@
 
 namespace QEL
 {
-const juce::String SETTINGS_ENABLE_ANIMATIONS { "enable_animations" };
-
 PluginSettings::PluginSettings (const juce::File& settingsFile) : file (settingsFile)
 {
     if (file == juce::File() || ! file.existsAsFile())

@@ -5,7 +5,7 @@
 namespace QEL
 {
 /** The key of the main panel's animation mode in the "gui" child. */
-extern const juce::String SETTINGS_ENABLE_ANIMATIONS;
+inline constexpr char SETTINGS_ENABLE_ANIMATIONS[] = "enable_animations";
 
 /** The editor's per-user preferences (GUI size, animation mode) in a small XML file shared by
     every instance. Read once when constructed, written only by saveSettings. */

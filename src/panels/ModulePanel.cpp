@@ -11,8 +11,11 @@ namespace tessaro::gui
 {
 namespace
 {
-    const juce::Colour dimmedText = CustomColours::TEXT_GENERIC.withAlpha ((juce::uint8) 0x80);
-}
+    juce::Colour dimmedText()
+    {
+        return CustomColours::TEXT_GENERIC.withAlpha ((juce::uint8) 0x80);
+    }
+} // namespace
 
 ModulePanel::ModulePanel (juce::AudioProcessorValueTreeState& state, QELComponentInitializer* widgetInitializer,
                           OrvaneTessaroAudioProcessor& productProcessor, const ModuleFrame& moduleFrame)
@@ -159,9 +162,9 @@ void ModulePanel::updateOwnBypassState (bool) {}
 void ModulePanel::updateBypassState()
 {
     const bool active = isActive();
-    const auto text = active ? CustomColours::TEXT_GENERIC : dimmedText;
+    const auto text = active ? CustomColours::TEXT_GENERIC : dimmedText();
 
-    titleLabel.setColour (juce::Label::textColourId, active ? frame.fill : dimmedText);
+    titleLabel.setColour (juce::Label::textColourId, active ? frame.fill : dimmedText());
     offImage.setVisible (! active);
     animationStrip->setVisible (active);
     for (auto* lnf : controlLooks)

@@ -12,7 +12,11 @@ namespace
 {
 using tessaro::gui::GuiUtils;
 
-const juce::Identifier animationsKey (QEL::SETTINGS_ENABLE_ANIMATIONS);
+const juce::Identifier& animationsKey()
+{
+    static const juce::Identifier key (QEL::SETTINGS_ENABLE_ANIMATIONS);
+    return key;
+}
 
 std::unique_ptr<juce::Drawable> logo (const char* svg, int size)
 {
@@ -64,7 +68,7 @@ TessaroComponent::TessaroComponent (juce::AudioProcessorValueTreeState& state,
 
     // A stored mode this version does not know is taken as the default, so the Animation
     // button always shows one of its icons.
-    const int stored = settings.getGuiTree().getProperty (animationsKey, (int) On);
+    const int stored = settings.getGuiTree().getProperty (animationsKey(), (int) On);
     animationMode = stored >= Off && stored <= AlwaysOn ? stored : On;
     updateAnimationMode (animationMode);
 }
@@ -180,7 +184,7 @@ void TessaroComponent::updateAnimationMode (int mode)
         return;
 
     animationMode = mode;
-    settings.setGuiProperty (animationsKey, mode);
+    settings.setGuiProperty (animationsKey(), mode);
     for (auto* panel : modulePanels())
     {
         auto& strip = *panel->animationStrip;

@@ -80,9 +80,9 @@ inline void countCall() noexcept
 }
 } // namespace
 
-// AddressSanitizer replaces the allocator itself: there the counting allocator stays out and the counts are
-// skipped.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer replace the allocator themselves (and ThreadSanitizer allocates before it
+// can run instrumented code): there the counting allocator stays out and the counts are skipped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TESSARO_HEAP_COUNTING 0
 #else
 #define TESSARO_HEAP_COUNTING 1
