@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/MessageThreadHandOff.h"
-#include "editor/FreedMemory.h"
+#include "core/FreedMemory.h"
 #include "core/PreseteableProcessor.h"
 #include "presets/model/LiveModel.h"
 #include "presets/model/PresetManagerModel.h"

@@ -1,4 +1,6 @@
 #include "modules/ReverbProcessor.h"
+
+#include "core/FreedMemory.h"
 #include "modules/ReverbBuilderThread.h"
 
 #include "dsp/reverb/SkyChoraleReverbProcessor.h"
@@ -94,15 +96,17 @@ bool ReverbProcessor::RetiredQueue::push (std::unique_ptr<EngineRecord>& record)
     return true;
 }
 
-void ReverbProcessor::RetiredQueue::freeAll()
+bool ReverbProcessor::RetiredQueue::freeAll()
 {
     const auto scope = fifo.read (fifo.getNumReady());
+    const bool any = scope.blockSize1 + scope.blockSize2 > 0;
     scope.forEach (
         [this] (int index)
         {
             delete slots[index];
             slots[index] = nullptr;
         });
+    return any;
 }
 
 //==============================================================================
@@ -246,7 +250,10 @@ void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired, bool sameT
     const double rate = preparedRate.load();
     if (freeRetired)
     {
-        retired.freeAll();
+        // An engine is megabytes: the C library would keep them for the process otherwise, when it has served
+        // them from its heap rather than from their own mapping.
+        if (retired.freeAll())
+            QEL::FreedMemory::giveBack();
         freeUnwantedParkedEngine (type, rate);
     }
     if (abandoned.load() || rate <= 0.0 || serial == failedSerial || chosenEngineIsReady (type, rate, sameTime))

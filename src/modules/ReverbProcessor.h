@@ -138,8 +138,8 @@ private:
         bool hasRoom (int count = 1) const noexcept { return fifo.getFreeSpace() >= count; }
         /** Hands over a record; false (and the record kept by the caller) when full. */
         bool push (std::unique_ptr<EngineRecord>& record) noexcept;
-        /** Frees every queued record (consumer side). */
-        void freeAll();
+        /** Frees every queued record (consumer side); true when there was one. */
+        bool freeAll();
 
     private:
         static constexpr int capacity = 32;

@@ -1,6 +1,6 @@
 #include "panels/ScaledFrames.h"
 
-#include "editor/FreedMemory.h"
+#include "core/FreedMemory.h"
 #include "panels/PngFrameDecoder.h"
 
 #include <map>

@@ -54,6 +54,9 @@ TEST (Vst3Exports, TheReaderSeesWhatThisTestProgramExports)
 {
     // This program shows write() to the bundles it loads (see the heap test), so the reader must find it
     // there and must not report what the program only imports.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer builds leave the heap test's counting write() out";
+#endif
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto exported = ElfSymbols::exportedBy (self);
     ASSERT_TRUE (exported.has_value());

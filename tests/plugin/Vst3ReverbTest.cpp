@@ -134,6 +134,9 @@ TEST (Vst3Reverb, TurningTheReverbOffGivesTheEnginesMemoryBack)
 #if ! JUCE_LINUX
     GTEST_SKIP() << "reads the resident set from /proc";
 #endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory and quarantine hide what the allocator gives back";
+#endif
     ScopedHome home;
     auto plugin = Vst3Bundle::create (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);

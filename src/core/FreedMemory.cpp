@@ -1,4 +1,4 @@
-#include "editor/FreedMemory.h"
+#include "core/FreedMemory.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -5,11 +5,12 @@
 namespace QEL
 {
 /** Gives the system back the memory the process has freed but its C library still keeps: pictures
-    the editor let go are otherwise still counted against the host long after they are gone. */
+    the editor let go, or a reverb engine no longer heard, are otherwise still counted against the host
+    long after they are gone. */
 struct FreedMemory
 {
     /** Returns the whole free pages of the C library's heaps to the system where the library keeps
-        them (glibc); elsewhere does nothing. Message thread only: never on the audio thread. */
+        them (glibc); elsewhere does nothing. Any thread but the audio thread: it takes the heap's locks. */
     static void giveBack();
 
     /** Gives the freed memory back once, a moment after it is asked to: after a window has closed,
