@@ -50,7 +50,10 @@ std::unique_ptr<juce::AudioPluginInstance> bundleInstance()
     static const auto description = []
     {
         juce::String error;
-        return tessaro::render::PluginHost::describe (juce::File (TESSARO_VST3_BUNDLE_PATH), error);
+        // TESSARO_BENCH_BUNDLE names another build's bundle to compare with.
+        const char* other = std::getenv ("TESSARO_BENCH_BUNDLE");
+        return tessaro::render::PluginHost::describe (juce::File (other != nullptr ? other : TESSARO_VST3_BUNDLE_PATH),
+                                                      error);
     }();
     if (! description.has_value())
         return nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/MessageThreadHandOff.h"
-#include "core/FreedMemory.h"
 #include "core/PreseteableProcessor.h"
 #include "presets/model/LiveModel.h"
 #include "presets/model/PresetManagerModel.h"
@@ -107,8 +106,6 @@ public:
     //==============================================================================
     juce::String presetPath;
     std::atomic<bool> editorVisible { false };
-    /** Gives back what a closed editor freed, once the host has taken its window down. */
-    QEL::FreedMemory::Soon freedMemory;
     double sampleRate = 44100.0;
     int samplesPerBlock = 1024;
     std::atomic<bool> midiLearnActive { false };

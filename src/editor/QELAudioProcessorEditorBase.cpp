@@ -82,10 +82,7 @@ QELAudioProcessorEditorBase::~QELAudioProcessorEditorBase()
 {
     stopTimer();
     if (processorBase != nullptr)
-    {
         processorBase->editorVisible = false;
-        processorBase->freedMemory.ask();
-    }
     juce::PopupMenu::dismissAllActiveMenus();
 
     // The popup look-and-feel goes before the menu and the combo that use it.

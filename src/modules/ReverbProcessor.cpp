@@ -1,6 +1,5 @@
 #include "modules/ReverbProcessor.h"
 
-#include "core/FreedMemory.h"
 #include "modules/ReverbBuilderThread.h"
 
 #include "dsp/reverb/SkyChoraleReverbProcessor.h"
@@ -250,10 +249,8 @@ void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired, bool sameT
     const double rate = preparedRate.load();
     if (freeRetired)
     {
-        // An engine is megabytes: the C library would keep them for the process otherwise, when it has served
-        // them from its heap rather than from their own mapping.
-        if (retired.freeAll())
-            QEL::FreedMemory::giveBack();
+        // An engine's stores are mappings of its own: freeing it gives their pages back to the system at once.
+        retired.freeAll();
         freeUnwantedParkedEngine (type, rate);
     }
     if (abandoned.load() || rate <= 0.0 || serial == failedSerial || chosenEngineIsReady (type, rate, sameTime))

@@ -1,5 +1,7 @@
 #include "panels/PngFrameDecoder.h"
 
+#include "panels/MappedImageType.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -137,7 +139,7 @@ struct PngFrameDecoder::Target
 
     Target (juce::Rectangle<int> area, int width, int height, bool withAlpha)
         : source (area),
-          image (withAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true, juce::SoftwareImageType()),
+          image (withAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true, MappedImageType()),
           native (width == area.getWidth() && height == area.getHeight())
     {
         if (native)

@@ -1,8 +1,9 @@
 #include "panels/ScaledFrames.h"
 
-#include "core/FreedMemory.h"
+#include "panels/MappedImageType.h"
 #include "panels/PngFrameDecoder.h"
 
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -27,7 +28,33 @@ namespace
             i = i->second.expired() ? sets.erase (i) : std::next (i);
     }
 
-    /** Frames of a decoded picture, each copied out (so that none keeps the whole picture) or shrunk. */
+    /** A copy of `area` in a mapping of its own. */
+    juce::Image mappedCopy (const juce::Image& area)
+    {
+        juce::Image copy (MappedImageType().create (area.getFormat(), area.getWidth(), area.getHeight(), false));
+        const juce::Image::BitmapData from (area, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (copy, juce::Image::BitmapData::writeOnly);
+        const auto rowBytes = (size_t) from.pixelStride * (size_t) from.width;
+        for (int y = 0; y < from.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), rowBytes);
+        return copy;
+    }
+
+    /** `area` drawn at width x height into a mapping of its own, as juce::Image::rescaled draws it. */
+    juce::Image mappedRescaled (const juce::Image& area, int width, int height)
+    {
+        juce::Image made (MappedImageType().create (area.getFormat(), width, height, area.hasAlphaChannel()));
+        juce::Graphics g (made);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (area,
+                                juce::AffineTransform::scale ((float) width / (float) area.getWidth(),
+                                                              (float) height / (float) area.getHeight()),
+                                false);
+        return made;
+    }
+
+    /** Frames of a decoded picture, each copied out (so that none keeps the whole picture) or shrunk, in mappings of
+        their own. */
     std::vector<juce::Image> framesOf (const juce::Image& source, int numFrames, bool vertical,
                                        const std::vector<int>& indices, int width, int height)
     {
@@ -37,8 +64,8 @@ namespace
             const auto area =
                 source.getClippedImage (PngFrameDecoder::frameArea (source.getBounds(), numFrames, vertical, index));
             made.push_back (area.getWidth() == width && area.getHeight() == height
-                                ? area.createCopy()
-                                : area.rescaled (width, height, juce::Graphics::highResamplingQuality));
+                                ? mappedCopy (area)
+                                : mappedRescaled (area, width, height));
         }
         return made;
     }
@@ -145,9 +172,10 @@ void ScaledFrames::timerCallback()
     stopTimer();
     if (players != 0)
         return;
+    // Each frame is a mapping of its own: letting go of it gives its pages back (but for the one a component
+    // still shows).
     for (auto& made : frames)
         made = {};
-    QEL::FreedMemory::giveBack();
 }
 
 int ScaledFrames::getNumFramesMade() const noexcept

@@ -9,9 +9,6 @@
 #include <fstream>
 #include <thread>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <unistd.h>
 
 namespace tessaro::test
@@ -61,12 +58,10 @@ namespace
         return true;
     }
 
-    /** The process's resident set in bytes, after the allocator has handed back what it can. */
+    /** The process's resident set in bytes, as the system counts it: this host never trims its heap, so memory the
+        plug-in freed into the C library's heap would still count. */
     double residentBytes()
     {
-#if defined(__GLIBC__)
-        malloc_trim (0);
-#endif
         std::ifstream statm ("/proc/self/statm");
         long pages = 0, resident = 0;
         statm >> pages >> resident;

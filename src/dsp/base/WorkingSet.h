@@ -27,7 +27,7 @@ public:
     /** Lists a range of memory. */
     void add (const void* begin, std::size_t bytes);
     /** Lists the first `count` elements of a vector (all of them when it has fewer). */
-    template <typename T> void add (const std::vector<T>& v, std::size_t count)
+    template <typename T, typename Allocator> void add (const std::vector<T, Allocator>& v, std::size_t count)
     {
         add (v.data(), std::min (count, v.size()) * sizeof (T));
     }
@@ -36,7 +36,8 @@ public:
         reaches the length. */
     void addRing (const void* store, std::size_t elementSize, int length, long start, long count);
     /** addRing for a vector used whole as the ring. */
-    template <typename T> void addRing (const std::vector<T>& store, long start, long count)
+    template <typename T, typename Allocator>
+    void addRing (const std::vector<T, Allocator>& store, long start, long count)
     {
         addRing (store.data(), sizeof (T), (int) store.size(), start, count);
     }

@@ -4,8 +4,8 @@
 
 namespace QEL
 {
-PitchShifterProcessor_V2::PitchShifterProcessor_V2()
-    : leftShifter (std::make_unique<juce::SmbPitchShift>()), rightShifter (std::make_unique<juce::SmbPitchShift>())
+PitchShifterProcessor_V2::PitchShifterProcessor_V2 (PageArena* memory)
+    : leftShifter (makeInArena<juce::SmbPitchShift> (memory)), rightShifter (makeInArena<juce::SmbPitchShift> (memory))
 {
 }
 

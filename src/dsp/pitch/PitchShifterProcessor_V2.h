@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/base/PageArena.h"
 #include "dsp/base/QELProcessorBase.h"
 #include "dsp/pitch/SmbPitchShift.h"
 
@@ -13,7 +14,8 @@ namespace QEL
 class PitchShifterProcessor_V2 : public juce::QELProcessorBase
 {
 public:
-    PitchShifterProcessor_V2();
+    /** Both vocoders (a third of a megabyte each) in `memory` (the heap when nullptr). */
+    explicit PitchShifterProcessor_V2 (PageArena* memory = nullptr);
     ~PitchShifterProcessor_V2() override;
 
     /** The base's preparation, and scratch for blocks of the prepared size. */
@@ -29,7 +31,7 @@ public:
     std::atomic<float> pitchFactor { 1.0f };
 
 private:
-    std::unique_ptr<juce::SmbPitchShift> leftShifter, rightShifter;
+    ArenaPtr<juce::SmbPitchShift> leftShifter, rightShifter;
     juce::AudioBuffer<float> scratch;
 };
 } // namespace QEL

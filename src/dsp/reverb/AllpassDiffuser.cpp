@@ -7,11 +7,12 @@
 
 namespace CloudSeed
 {
-AllpassDiffuser::AllpassDiffuser (std::uint32_t phaseSeed, const DelayLimits& delayLimits) : limits (delayLimits)
+AllpassDiffuser::AllpassDiffuser (std::uint32_t phaseSeed, const DelayLimits& delayLimits, QEL::PageArena* memory)
+    : limits (delayLimits)
 {
     for (std::size_t i = 0; i < filters.size(); ++i)
         filters[i] = std::make_unique<ModulatedAllpass> (phaseSeed * 8u + (std::uint32_t) i,
-                                                         limits.allpassLongestDelay (samplerate));
+                                                         limits.allpassLongestDelay (samplerate), memory);
 
     seed = 23456;
     crossSeed = 0.0;

@@ -18,8 +18,10 @@ public:
     static constexpr int maxStages = 8;
 
     /** Eight stages at 44100 Hz with blocks of 512, seed 23456 and one stage in use, their stores sized for the
-        diffusion delay and depth of the limits; phaseSeed picks the stages' start phases. */
-    explicit AllpassDiffuser (std::uint32_t phaseSeed = 1, const DelayLimits& limits = {});
+        diffusion delay and depth of the limits and kept in `memory` (the heap when nullptr); phaseSeed picks the
+        stages' start phases. */
+    explicit AllpassDiffuser (std::uint32_t phaseSeed = 1, const DelayLimits& limits = {},
+                              QEL::PageArena* memory = nullptr);
 
     /** Draws the 24 seed values from seed and crossSeed and sets the stage delays, rates and depths from them. */
     void UpdateSeeds();

@@ -5,6 +5,11 @@
 
 namespace CloudSeed
 {
+FeedbackStore::FeedbackStore (QEL::PageArena* memory)
+    : store ((std::size_t) 4, 0.0f, QEL::ArenaAllocator<float> (memory))
+{
+}
+
 void FeedbackStore::prepare (int blockSize)
 {
     size = std::max (blockSize, 2) + 2;
@@ -73,12 +78,13 @@ void OnePoleLowPass::update() noexcept
     a = 1.0 - b;
 }
 
-DelayLine::DelayLine (std::uint32_t phaseSeed, const DelayLimits& delayLimits)
-    : limits (delayLimits), delay (limits.lineStoreLength (44100), 10000, phaseSeed * 16u + 1u),
-      diffuser (phaseSeed * 16u + 2u, limits), lowShelf (AudioLib::Biquad::LowShelf),
-      highShelf (AudioLib::Biquad::HighShelf), outputBuffer (4096, 0.0), lineBuffer (4096, 0.0),
-      feedbackBuffer (4096, 0.0f), lowShelfRunning (AudioLib::Biquad::LowShelf),
-      highShelfRunning (AudioLib::Biquad::HighShelf)
+DelayLine::DelayLine (std::uint32_t phaseSeed, const DelayLimits& delayLimits, QEL::PageArena* memory)
+    : limits (delayLimits), delay (limits.lineStoreLength (44100), 10000, phaseSeed * 16u + 1u, memory),
+      diffuser (phaseSeed * 16u + 2u, limits, memory), lowShelf (AudioLib::Biquad::LowShelf),
+      highShelf (AudioLib::Biquad::HighShelf), outputBuffer (4096, 0.0, QEL::ArenaAllocator<double> (memory)),
+      lineBuffer (4096, 0.0, QEL::ArenaAllocator<double> (memory)),
+      feedbackBuffer (4096, 0.0f, QEL::ArenaAllocator<float> (memory)), feedbackDelay (memory),
+      lowShelfRunning (AudioLib::Biquad::LowShelf), highShelfRunning (AudioLib::Biquad::HighShelf)
 {
     lowShelf.Gain = highShelf.Gain = 0.1;
     lowShelf.Frequency = 20.0;

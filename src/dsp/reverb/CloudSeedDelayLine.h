@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/LinearRamp.h"
+#include "dsp/base/PageArena.h"
 #include "dsp/reverb/AllpassDiffuser.h"
 #include "dsp/reverb/Biquad.h"
 #include "dsp/reverb/DelayLimits.h"
@@ -18,6 +19,9 @@ namespace CloudSeed
 class FeedbackStore
 {
 public:
+    /** A ring of 4 samples in `memory` (the heap when nullptr). */
+    explicit FeedbackStore (QEL::PageArena* memory = nullptr);
+
     /** Sizes the ring for blocks of up to blockSize samples, zeroes it and restarts both positions. */
     void prepare (int blockSize);
     /** Zeroes the ring and restarts both positions. */
@@ -48,7 +52,7 @@ public:
     void listWorkingSet (QEL::WorkingSet& set) const { set.add (store, store.size()); }
 
 private:
-    std::vector<float> store = std::vector<float> (4, 0.0f);
+    QEL::ArenaVector<float> store;
     int size = 4;
     int readPosition = 0, writePosition = 0;
 };
@@ -92,9 +96,9 @@ public:
         double cutoffA = 0.0, cutoffB = 0.0;
     };
 
-    /** A line at 44100 Hz with blocks of 4096 whose stores hold the longest delays of the limits; phaseSeed picks
-        the start phases of its modulations. */
-    explicit DelayLine (std::uint32_t phaseSeed, const DelayLimits& limits = {});
+    /** A line at 44100 Hz with blocks of 4096 whose stores hold the longest delays of the limits and live in
+        `memory` (the heap when nullptr); phaseSeed picks the start phases of its modulations. */
+    explicit DelayLine (std::uint32_t phaseSeed, const DelayLimits& limits = {}, QEL::PageArena* memory = nullptr);
 
     /** Sets rate and largest block: diffuser, filters, feedback store, buffers and the delay's store, sized for
         the limits at the rate. */
@@ -127,9 +131,9 @@ public:
     AllpassDiffuser diffuser;
     AudioLib::Biquad lowShelf, highShelf;
     OnePoleLowPass cutoffFilter;
-    std::vector<double> outputBuffer, lineBuffer;
+    QEL::ArenaVector<double> outputBuffer, lineBuffer;
     /** The feedback popped for the block. */
-    std::vector<float> feedbackBuffer;
+    QEL::ArenaVector<float> feedbackBuffer;
     FeedbackStore feedbackDelay;
     int bufferSize = 4096;
     int samplerate = 44100;

@@ -42,9 +42,10 @@ namespace
     }
 } // namespace
 
-ModulatedAllpass::ModulatedAllpass (std::uint32_t phaseSeed, int longestDelay)
-    : bufferLength (std::max (longestDelay, startDelay) + 2), delayBuffer ((std::size_t) bufferLength, 0.0),
-      output (512, 0.0), index (bufferLength - 1)
+ModulatedAllpass::ModulatedAllpass (std::uint32_t phaseSeed, int longestDelay, QEL::PageArena* memory)
+    : bufferLength (std::max (longestDelay, startDelay) + 2),
+      delayBuffer ((std::size_t) bufferLength, 0.0, QEL::ArenaAllocator<double> (memory)),
+      output (512, 0.0, QEL::ArenaAllocator<double> (memory)), index (bufferLength - 1)
 {
     FastSin::fill();
     modPhase = (double) phaseRandom (phaseSeed) * 0.98 / phaseRandomMax + 0.01;

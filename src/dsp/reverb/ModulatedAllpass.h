@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/LinearRamp.h"
+#include "dsp/base/PageArena.h"
 #include "dsp/base/WorkingSet.h"
 #include "dsp/reverb/ModulationStep.h"
 
@@ -22,8 +23,10 @@ public:
     static constexpr int defaultLongestDelay = 4540;
 
     /** A stage with a delay of 100 samples and no modulation, whose store holds delays up to longestDelay
-        samples; phaseSeed picks the start phase. */
-    explicit ModulatedAllpass (std::uint32_t phaseSeed = 1, int longestDelay = defaultLongestDelay);
+        samples; phaseSeed picks the start phase. The store and the output live in `memory` (the heap when
+        nullptr). */
+    explicit ModulatedAllpass (std::uint32_t phaseSeed = 1, int longestDelay = defaultLongestDelay,
+                               QEL::PageArena* memory = nullptr);
 
     /** Processes n samples into output. */
     void ProcessWithMod (const double* input, int n) noexcept;
@@ -57,8 +60,8 @@ public:
 
     /** Store length in samples: a read delay is held at bufferLength - 2 at most. */
     int bufferLength = defaultLongestDelay + 2;
-    std::vector<double> delayBuffer;
-    std::vector<double> output;
+    QEL::ArenaVector<double> delayBuffer;
+    QEL::ArenaVector<double> output;
     int bufferSize = 512;
     int index = 0;
     int samplesProcessed = 0;

@@ -11,8 +11,9 @@
 
 namespace CloudSeed
 {
-ModulatedDelay::ModulatedDelay (int newLength, int newSampleDelay, std::uint32_t phaseSeed)
-    : delayBuffer ((std::size_t) std::max (newLength, 2), 0.0), output (4096, 0.0), sampleDelay (newSampleDelay),
+ModulatedDelay::ModulatedDelay (int newLength, int newSampleDelay, std::uint32_t phaseSeed, QEL::PageArena* memory)
+    : delayBuffer ((std::size_t) std::max (newLength, 2), 0.0, QEL::ArenaAllocator<double> (memory)),
+      output (4096, 0.0, QEL::ArenaAllocator<double> (memory)), sampleDelay (newSampleDelay),
       length (std::max (newLength, 2))
 {
     FastSin::fill();

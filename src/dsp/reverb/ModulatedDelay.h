@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/LinearRamp.h"
+#include "dsp/base/PageArena.h"
 #include "dsp/base/WorkingSet.h"
 #include "dsp/reverb/ModulationStep.h"
 
@@ -16,8 +17,9 @@ namespace CloudSeed
 class ModulatedDelay
 {
 public:
-    /** A delay over a store of length samples, delayed by sampleDelay; phaseSeed picks the start phase. */
-    ModulatedDelay (int length, int sampleDelay, std::uint32_t phaseSeed = 1);
+    /** A delay over a store of length samples, delayed by sampleDelay; phaseSeed picks the start phase. The store
+        and the output live in `memory` (the heap when nullptr). */
+    ModulatedDelay (int length, int sampleDelay, std::uint32_t phaseSeed = 1, QEL::PageArena* memory = nullptr);
 
     /** Advances the modulation and recomputes the read positions and weights. */
     void Update() noexcept;
@@ -55,8 +57,8 @@ public:
     double GetGainA() const noexcept { return gainA; }
 
     int updateRate = 8;
-    std::vector<double> delayBuffer;
-    std::vector<double> output;
+    QEL::ArenaVector<double> delayBuffer;
+    QEL::ArenaVector<double> output;
     int writeIndex = 0, readIndexA = 0, readIndexB = 0;
     int samplesProcessed = 0;
     double modPhase = 0.0;

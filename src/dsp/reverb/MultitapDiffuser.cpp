@@ -8,8 +8,9 @@
 
 namespace CloudSeed
 {
-MultitapDiffuser::MultitapDiffuser()
-    : buffer ((std::size_t) minimumLength, 0.0), tapOutput ((std::size_t) minimumLength, 0.0)
+MultitapDiffuser::MultitapDiffuser (QEL::PageArena* memory)
+    : buffer ((std::size_t) minimumLength, 0.0, QEL::ArenaAllocator<double> (memory)),
+      tapOutput ((std::size_t) minimumLength, 0.0, QEL::ArenaAllocator<double> (memory))
 {
     UpdateSeeds();
     Update();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/base/PageArena.h"
 #include "dsp/base/WorkingSet.h"
 
 #include <juce_core/juce_core.h>
@@ -24,8 +25,9 @@ public:
     static constexpr int seedCount = 100;
     static constexpr int minimumLength = 44100;
 
-    /** One tap, seed 0, a store of 44100 samples. */
-    MultitapDiffuser();
+    /** One tap, seed 0, a store of 44100 samples; the store and the output live in `memory` (the heap when
+        nullptr). */
+    explicit MultitapDiffuser (QEL::PageArena* memory = nullptr);
 
     /** Recomputes the tap positions and gains from count, lengthSamples, gain, decay and seeds, and
         publishes them. */
@@ -72,8 +74,8 @@ private:
     /** The block sample by sample, for tap spans close to the store length. */
     void processBySample (const double* input, int n) noexcept;
 
-    std::vector<double> buffer;
-    std::vector<double> tapOutput;
+    QEL::ArenaVector<double> buffer;
+    QEL::ArenaVector<double> tapOutput;
     int length = minimumLength;
     int index = 0;
 

@@ -30,7 +30,8 @@ namespace
     constexpr double commonLineDelay = 0.0;
 } // namespace
 
-QELReverbProcessor::QELReverbProcessor (Preset preset) : controller (delayLimitsFor (preset)), builtPreset (preset)
+QELReverbProcessor::QELReverbProcessor (Preset preset)
+    : controller (delayLimitsFor (preset), &memory), pitchShifter (&memory), builtPreset (preset)
 {
     pitchShifter.rampTimes[0] = pitchShifter.rampTimes[1] = 1.0f;
 
@@ -44,7 +45,11 @@ QELReverbProcessor::QELReverbProcessor (Preset preset) : controller (delayLimits
     controller.channelR.ClearBuffers();
 }
 
-QELReverbProcessor::~QELReverbProcessor() = default;
+QELReverbProcessor::~QELReverbProcessor()
+{
+    // The stores are freed with the members after this body; the whole mappings go right after them.
+    memory.keepReleasedPages();
+}
 
 //==============================================================================
 double QELReverbProcessor::channelValue (Parameter key, double v)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/LinearRamp.h"
+#include "dsp/base/PageArena.h"
 #include "dsp/base/QELProcessorBase.h"
 #include "dsp/base/TimeUtils.h"
 #include "dsp/dynamics/QELCompressor.h"
@@ -45,6 +46,7 @@ public:
 
     /** Builds both channels, applies the preset and the common settings, and clears the channels. */
     explicit QELReverbProcessor (Preset preset);
+    /** Frees the engine; its stores' mappings go with it. */
     ~QELReverbProcessor() override;
 
     /** Prepares the channels, the wet chain, the dynamics and the smoothers for a rate; the host's block size does
@@ -104,6 +106,11 @@ public:
     float getCompRatioTarget() const { return compRatioTarget.load(); }
     /** The last target given to the saturation drive. */
     float getDriveTarget() const { return driveTarget.load(); }
+
+    /** The channels' stores and block buffers (tens of megabytes at high rates), in mappings of the engine's own:
+        freeing the engine unmaps them and their pages go straight back to the system. Declared first, so it
+        outlives every store in it. */
+    PageArena memory;
 
     /** 0 or 1: with 0, setSize uses half the size it is given. */
     std::atomic<float> massive { 0.0f };

@@ -31,8 +31,9 @@ class ReverbChannel
 public:
     static constexpr int numLines = 6;
 
-    /** Builds the channel for a side at 44100 Hz, its line and diffuser stores sized for the limits. */
-    explicit ReverbChannel (ChannelLR side, const DelayLimits& limits = {});
+    /** Builds the channel for a side at 44100 Hz, its line and diffuser stores sized for the limits; its stores and
+        block buffers live in `memory` (the heap when nullptr). */
+    explicit ReverbChannel (ChannelLR side, const DelayLimits& limits = {}, QEL::PageArena* memory = nullptr);
 
     /** Stores a value under a key and acts on it (keys 0 to 3 and 22 to 27 are only stored). */
     void SetParameter (Parameter key, double value);
@@ -80,7 +81,7 @@ public:
     std::array<std::unique_ptr<DelayLine>, numLines> lines;
     /** Input filter designs (setter thread). */
     AudioLib::Biquad highPass, lowPass;
-    std::vector<double> tempBuffer, outBuffer;
+    QEL::ArenaVector<double> tempBuffer, outBuffer;
     int delayLineSeed = 0;
     int postDiffusionSeed = 0;
 
@@ -135,9 +136,9 @@ private:
     every key and the engine's freeze and kill switches. */
 struct ReverbController
 {
-    /** Both channels, their stores sized for the limits. */
-    explicit ReverbController (const DelayLimits& limits = {})
-        : channelL (ChannelLR::Left, limits), channelR (ChannelLR::Right, limits)
+    /** Both channels, their stores sized for the limits and kept in `memory` (the heap when nullptr). */
+    explicit ReverbController (const DelayLimits& limits = {}, QEL::PageArena* memory = nullptr)
+        : channelL (ChannelLR::Left, limits, memory), channelR (ChannelLR::Right, limits, memory)
     {
     }
 
