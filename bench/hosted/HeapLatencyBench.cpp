@@ -5,14 +5,18 @@
 // `ReverbOff` the reverb stays Off: the same run without engines, for the machine's own jitter. Meanwhile a second
 // thread allocates 8 KiB, writes a byte and frees it again and again, as a host's threads do, and times each pair.
 //
-// Counters: alloc_p99_us, alloc_p999_us and alloc_max_us (the 99th and 99.9th percentiles and the slowest pair, in
-// microseconds), slow_allocs (pairs that took over a millisecond) and type_changes. Run it again with
-// MALLOC_ARENA_MAX=1 for a host whose threads all share one heap arena.
+// Counters: blocked_pairs (pairs during which the thread was put to sleep: it waited for a lock, as on a heap arena
+// another thread holds; a thread merely preempted on a busy machine is not counted), blocked_max_us and
+// blocked_total_ms (how long those pairs took), alloc_p99_us, alloc_p999_us and alloc_max_us (percentiles and the
+// slowest of all pairs, preemption included) and type_changes. Run it again with MALLOC_ARENA_MAX=1 for a host whose
+// threads all share one heap arena.
 #include "render/PluginHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,6 +44,7 @@ public:
         const auto bucket = (std::size_t) std::min<long long> (ns / stepNs, (long long) buckets.size() - 1);
         ++buckets[bucket];
         ++total;
+        sumNs += ns;
         longestNs = std::max<long long> (longestNs, ns);
     }
 
@@ -59,21 +64,25 @@ public:
 
     double longestUs() const noexcept { return (double) longestNs / 1000.0; }
 
-    /** Pairs that took longer than `us` microseconds. */
-    unsigned long long countOver (double us) const noexcept
-    {
-        unsigned long long over = 0;
-        for (auto i = (std::size_t) (us * 1000.0 / stepNs); i < buckets.size(); ++i)
-            over += buckets[i];
-        return over;
-    }
+    /** How many durations were added. */
+    unsigned long long count() const noexcept { return total; }
+    /** All durations added, in microseconds. */
+    double totalUs() const noexcept { return (double) sumNs / 1000.0; }
 
 private:
     static constexpr long long stepNs = 100;
     std::vector<unsigned long long> buckets = std::vector<unsigned long long> (1000000, 0);
     unsigned long long total = 0;
-    long long longestNs = 0;
+    long long sumNs = 0, longestNs = 0;
 };
+
+/** How often the calling thread has been put to sleep (waiting for a lock or the system), not counting preemption. */
+long voluntarySwitches() noexcept
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
 
 std::unique_ptr<juce::AudioPluginInstance> loadBundle (benchmark::State& state)
 {
@@ -108,18 +117,25 @@ void heapLatency (benchmark::State& state, bool changeTypes)
 
     for (auto _ : state)
     {
-        LatencyHistogram histogram;
+        LatencyHistogram histogram, blocked;
         std::atomic<bool> stop { false };
         std::thread host (
             [&]
             {
+                long sleeps = voluntarySwitches();
                 while (! stop.load (std::memory_order_relaxed))
                 {
                     const auto start = std::chrono::steady_clock::now();
                     auto* block = static_cast<volatile char*> (std::malloc (8192));
                     block[0] = 1;
                     std::free (const_cast<char*> (block));
-                    histogram.add (std::chrono::steady_clock::now() - start);
+                    const auto took = std::chrono::steady_clock::now() - start;
+                    histogram.add (took);
+                    if (const long now = voluntarySwitches(); now != sleeps)
+                    {
+                        sleeps = now;
+                        blocked.add (took);
+                    }
                 }
             });
 
@@ -152,7 +168,9 @@ void heapLatency (benchmark::State& state, bool changeTypes)
         state.counters["alloc_p99_us"] = histogram.percentileUs (0.99);
         state.counters["alloc_p999_us"] = histogram.percentileUs (0.999);
         state.counters["alloc_max_us"] = histogram.longestUs();
-        state.counters["slow_allocs"] = (double) histogram.countOver (1000.0);
+        state.counters["blocked_pairs"] = (double) blocked.count();
+        state.counters["blocked_max_us"] = blocked.longestUs();
+        state.counters["blocked_total_ms"] = blocked.totalUs() / 1000.0;
         state.counters["type_changes"] = typeChanges;
     }
     plugin->releaseResources();

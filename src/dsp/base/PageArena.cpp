@@ -57,8 +57,45 @@ void PageArena::release (void* block, std::size_t bytes) noexcept
     if (block == nullptr)
         return;
     const std::lock_guard<std::mutex> guard (lock);
-    if (! keepPages)
-        PageMemory::discard (block, bytes);
+    if (keepPages)
+        return;
+
+    // Joined with the released runs right before and after it (across the padding a cache-line start leaves), the
+    // block frees the pages it shares with them too.
+    auto* const first = static_cast<char*> (block);
+    auto* const last = first + bytes;
+    auto* begin = first;
+    auto* end = last;
+    auto after = released.lower_bound (begin);
+    if (after != released.begin())
+    {
+        const auto before = std::prev (after);
+        if (before->second + blockAlignment > begin)
+        {
+            begin = before->first;
+            end = std::max (end, before->second);
+            released.erase (before);
+        }
+    }
+    if (after != released.end() && after->first < end + blockAlignment)
+    {
+        end = std::max (end, after->second);
+        released.erase (after);
+    }
+    try
+    {
+        released[begin] = end;
+    }
+    catch (...)
+    {
+        // Without a record the run is only not joined with later ones.
+    }
+
+    // The pages the block touches that lie wholly inside the run; the others are gone already or still used.
+    const auto page = PageMemory::pageSize();
+    auto* from = std::max (begin, first - reinterpret_cast<std::uintptr_t> (first) % page);
+    auto* to = std::min (end, last + (page - reinterpret_cast<std::uintptr_t> (last) % page) % page);
+    PageMemory::discard (from, (std::size_t) (to - from));
 }
 
 void PageArena::keepReleasedPages() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -16,8 +17,8 @@ namespace QEL
 
     Blocks are cut one after the other from the current mapping; a block that does not fit maps another, twice the
     size of the last (only the pages written to are held in memory). A released block gives back the whole pages it
-    covers and its addresses are not used again, so a store sized twice (built, then prepared for another rate)
-    holds only its last size.
+    covers, with those it shares with released neighbours, and its addresses are not used again, so a store sized twice
+   (built, then prepared for another rate) holds only its last size.
 
     Any thread but the audio thread: allocating and releasing call the system and take a lock. */
 class PageArena
@@ -67,6 +68,8 @@ private:
 
     mutable std::mutex lock;
     std::vector<Mapping> mappings;
+    /** Runs of released blocks, joined where they meet: first byte to the byte after the run. */
+    std::map<char*, char*> released;
     char* next = nullptr;
     char* end = nullptr;
     std::size_t nextMappingBytes = firstMappingBytes;

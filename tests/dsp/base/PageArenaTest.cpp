@@ -70,6 +70,31 @@ TEST (PageArena, ReleasedBlocksGiveBackTheirWholePages)
     EXPECT_EQ (arena.getResidentBytes(), withKept);
 }
 
+// Released neighbours give back the pages they share: two blocks of a page and a half, side by side, share the
+// page in the middle; once both are released, none of their pages is held.
+//   pages:  | 0 | 1 | 2 | 3 |
+//   blocks: [ a   ][ b   ]
+TEST (PageArena, ReleasedNeighboursGiveBackThePagesTheyShare)
+{
+    const auto page = PageMemory::pageSize();
+    PageArena arena;
+    auto* pageStart = static_cast<char*> (arena.allocate (page, page));
+    arena.release (pageStart, page);
+    auto* a = static_cast<char*> (arena.allocate (page + page / 2));
+    auto* b = static_cast<char*> (arena.allocate (page + page / 2));
+    ASSERT_EQ (a, pageStart + page);
+    ASSERT_EQ (b, a + page + page / 2);
+    std::memset (a, 1, 3 * page);
+    auto* after = static_cast<char*> (arena.allocate (100));
+    std::memset (after, 2, 100);
+
+    arena.release (b, page + page / 2);
+    EXPECT_EQ (PageMemory::residentBytes (a, 3 * page), 2 * page) << "b's last page went; the one it shares stays";
+    arena.release (a, page + page / 2);
+    EXPECT_EQ (PageMemory::residentBytes (a, 3 * page), 0u);
+    EXPECT_EQ (after[99], 2);
+}
+
 // Every mapping is unmapped with the arena, whatever its blocks.
 TEST (PageArena, DestroyingTheArenaUnmapsEveryMapping)
 {
