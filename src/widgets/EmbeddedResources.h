@@ -19,10 +19,10 @@ struct EmbeddedResources
     /** A new drawable parsed from an SVG block, or nullptr when it does not parse. */
     static std::unique_ptr<juce::Drawable> drawable (const char* data, int size);
 
-    /** Montserrat Regular, the face's text font. */
+    /** Montserrat Regular, the face's text font: one typeface shared by every editor of the process. */
     static juce::Typeface::Ptr montserratRegular();
 
-    /** Montserrat Bold. */
+    /** Montserrat Bold, shared as the regular one. */
     static juce::Typeface::Ptr montserratBold();
 };
 } // namespace QEL
