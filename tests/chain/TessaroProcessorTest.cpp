@@ -411,11 +411,12 @@ TEST (TessaroProcessor, EveryModuleOnStaysFiniteAndBoundedAtEveryRate)
 
 // A NaN or an infinity that gets past the plug-in's input guard (here: straight into the chain) or arises
 // inside a module is heard as one short gap, not as noise for ever, on whichever channel it appears: the
-// module holding it starts afresh on both channels.
+// module holding it starts afresh on both channels. Below 100 % Mix the bad sample also comes out of the
+// dry path one latency later, on its own channel only: that block is silenced as well.
 //
 //   input   L ~~~~~~~~~~~~x~~~~~~~~~~~~~~   (one bad sample in block 40: on the left, the right or both)
 //           R ~~~~~~~~~~~~x~~~~~~~~~~~~~~
-//   output  L ~~~~~~~~~~~~~~~~~~_~~~~~~~~   (at most one silent block, delayed by the latency; then on
+//   output  L ~~~~~~~~~~~~~~~~~~_~~~~~~~~   (a silent block or two, delayed by the latency; then on
 //           R ~~~~~~~~~~~~~~~~~~_~~~~~~~~    both channels as without it)
 TEST (TessaroProcessor, ABadSampleOnEitherChannelIsOneSilentBlockNotForEver)
 {
@@ -434,9 +435,10 @@ TEST (TessaroProcessor, ABadSampleOnEitherChannelIsOneSilentBlockNotForEver)
         { "-inf on the left", -inf, true, false }, { "+inf on both", inf, true, true },
     };
 
-    const auto render = [] (const Case* fault)
+    const auto render = [] (const Case* fault, float mix)
     {
         TessaroProcessor chain;
+        chain.setMix (mix);
         chain.compressProcessor.setCompression (50.0f);
         chain.eqProcessor.setMidGain (6.0f);
         chain.spaceProcessor.setDelayType (2);
@@ -452,19 +454,22 @@ TEST (TessaroProcessor, ABadSampleOnEitherChannelIsOneSilentBlockNotForEver)
         return buffer;
     };
 
-    const auto clean = render (nullptr);
-
     // The gap reaches the output after the latency; from there, the compressor and the echo settle back.
     const int recovered = faultBlock * blockSize + latency + blockSize + 44100 / 5;
-    ASSERT_LT (recovered, clean.getNumSamples() - 4410);
 
-    for (const auto& c : cases)
+    for (const float mix : { 1.0f, 0.5f })
     {
-        const auto faulty = render (&c);
-        EXPECT_TRUE (allFinite (faulty)) << c.name;
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_NEAR (rmsDb (faulty, ch, recovered), rmsDb (clean, ch, recovered), 0.5)
-                << c.name << ", channel " << ch;
+        const auto clean = render (nullptr, mix);
+        ASSERT_LT (recovered, clean.getNumSamples() - 4410);
+
+        for (const auto& c : cases)
+        {
+            const auto faulty = render (&c, mix);
+            EXPECT_TRUE (allFinite (faulty)) << c.name << " at Mix " << mix;
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_NEAR (rmsDb (faulty, ch, recovered), rmsDb (clean, ch, recovered), 0.5)
+                    << c.name << " at Mix " << mix << ", channel " << ch;
+        }
     }
 }
 

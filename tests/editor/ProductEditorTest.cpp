@@ -1,6 +1,6 @@
 #include "editor/BuildId.h"
-#include "looks/CustomColours.h"
 #include "editor/EditorTestFixture.h"
+#include "looks/CustomColours.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -229,6 +229,37 @@ TEST_F (EditorTest, TheTickRestsWhileNothingChangesAndWakesWithTheMeter)
     meter.level = meter.peak = 0.0f; // far below the idle chain's 0 dB: the bar rises back over ticks
     e.timerCallback();
     EXPECT_EQ (e.getTimerInterval(), 33);
+}
+
+// While MIDI learn listens, the tick keeps its fast rate however long nothing else changes, so that the
+// learned control shows at once; once the result has gone, it rests again.
+TEST_F (EditorTest, TheTickStaysFastWhileMidiLearnListens)
+{
+    auto& e = open();
+    for (int i = 0; i < 40; ++i)
+        e.timerCallback();
+    ASSERT_EQ (e.getTimerInterval(), 200);
+
+    processor->midiLearnActive = true;
+    e.timerCallback();
+    EXPECT_TRUE (e.midiLearnOverlay.isVisible());
+    EXPECT_EQ (e.getTimerInterval(), 33) << "learning starts";
+    for (int i = 0; i < 100; ++i)
+        e.timerCallback();
+    EXPECT_EQ (e.getTimerInterval(), 33) << "still listening";
+
+    processor->midiLearnMapping.signal = 1;
+    processor->midiLearnMapping.number = 7;
+    processor->midiLearnActive = false;
+    e.timerCallback();
+    EXPECT_EQ (e.midiLearnOverlay.getDisplayedText(), "CC #7  detected");
+    EXPECT_EQ (e.getTimerInterval(), 33) << "the result shows";
+
+    e.midiLearnOverlay.timerCallback();
+    ASSERT_FALSE (e.midiLearnOverlay.isVisible());
+    for (int i = 0; i < 40; ++i)
+        e.timerCallback();
+    EXPECT_EQ (e.getTimerInterval(), 200) << "the result has gone";
 }
 
 TEST_F (EditorTest, HelpMenuAndManual)

@@ -37,7 +37,100 @@ juce::Image fourFrames (juce::Image::PixelFormat format)
                                             (juce::uint8) (40 + 5 * y)));
     return image;
 }
+
+/** A picture written by tests/panels/pngs/make_pngs.py. */
+juce::MemoryBlock fixture (const char* name)
+{
+    juce::MemoryBlock data;
+    juce::File (TESSARO_SOURCE_DIR "/tests/panels/pngs").getChildFile (name).loadFileAsData (data);
+    return data;
+}
+
+/** A pixel as an ARGB image holds it (premultiplied) and gives it back. */
+juce::Colour stored (int red, int green, int blue, int alpha)
+{
+    const auto colour =
+        juce::Colour::fromRGBA ((juce::uint8) red, (juce::uint8) green, (juce::uint8) blue, (juce::uint8) alpha);
+    return juce::Colour (colour.getPixelARGB().getUnpremultiplied());
+}
+
+/*  The 4 x 3 RGBA picture of every filter-<name>.png, by row (red, green, blue, alpha):
+      (201 17 99 255) ( 33 250   7 128) (128 64 191 255) (  5 180 77  64)
+      ( 77 141  3 255) (240  12 200 255) ( 99 99  99 192) (255   0 128 255)
+      ( 13 222 160 128) (150 75  37 255) (  2 254 81 255) ( 60  30 90 255) */
+juce::Colour filterPicturePixel (int x, int y)
+{
+    static const int pixels[3][4][4] = {
+        { { 201, 17, 99, 255 }, { 33, 250, 7, 128 }, { 128, 64, 191, 255 }, { 5, 180, 77, 64 } },
+        { { 77, 141, 3, 255 }, { 240, 12, 200, 255 }, { 99, 99, 99, 192 }, { 255, 0, 128, 255 } },
+        { { 13, 222, 160, 128 }, { 150, 75, 37, 255 }, { 2, 254, 81, 255 }, { 60, 30, 90, 255 } },
+    };
+    const auto* p = pixels[y][x];
+    return stored (p[0], p[1], p[2], p[3]);
+}
 } // namespace
+
+// Every row filter a PNG may use (each fixture uses one for all its rows, the first row included)
+// is undone to the very pixels written, whole or as the two frames of the picture, and as JUCE's own
+// loader reads it.
+TEST (PngFrameDecoder, EveryRowFilterGivesThePixelsWritten)
+{
+    for (const char* name :
+         { "filter-none.png", "filter-sub.png", "filter-up.png", "filter-average.png", "filter-paeth.png" })
+    {
+        SCOPED_TRACE (name);
+        const auto png = fixture (name);
+        ASSERT_GT (png.getSize(), 0u);
+        const PngFrameDecoder decoder (png.getData(), png.getSize());
+        ASSERT_TRUE (decoder.canStream());
+        EXPECT_EQ (decoder.getPictureSize(), juce::Rectangle<int> (4, 3));
+        EXPECT_FALSE (decoder.isOpaque());
+
+        const auto whole = decoder.decode (1, false, { 0 }, 4, 3)[0];
+        ASSERT_TRUE (whole.isValid());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ (whole.getPixelAt (x, y), filterPicturePixel (x, y)) << x << "," << y;
+        EXPECT_TRUE (samePixels (whole, juce::ImageFileFormat::loadFrom (png.getData(), png.getSize())))
+            << "JUCE reads it otherwise";
+
+        // A left frame alone unfilters only its own columns; a right one, the whole row.
+        for (const int frame : { 0, 1 })
+        {
+            const auto half = decoder.decode (2, false, { frame }, 2, 3)[0];
+            ASSERT_TRUE (half.isValid());
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 2; ++x)
+                    EXPECT_EQ (half.getPixelAt (x, y), filterPicturePixel (2 * frame + x, y))
+                        << "frame " << frame << " at " << x << "," << y;
+        }
+    }
+}
+
+// A colour made transparent by a tRNS chunk is transparent in the frames, as JUCE reads it; such a
+// picture is not taken for opaque.
+//   transparent-colour.png, 3 x 2 RGB, tRNS = pure green:
+//     (200 10 20) (0 255 0) (30 40 250)
+//     (  5  6  7) (250 250 250) (0 255 0)
+TEST (PngFrameDecoder, ATransparentColourIsTransparent)
+{
+    const auto png = fixture ("transparent-colour.png");
+    ASSERT_GT (png.getSize(), 0u);
+    const PngFrameDecoder decoder (png.getData(), png.getSize());
+    EXPECT_EQ (decoder.getPictureSize(), juce::Rectangle<int> (3, 2));
+    EXPECT_FALSE (decoder.isOpaque());
+
+    const auto frame = decoder.decode (1, false, { 0 }, 3, 2)[0];
+    ASSERT_TRUE (frame.isValid());
+    const juce::Colour expected[2][3] = {
+        { stored (200, 10, 20, 255), stored (0, 0, 0, 0), stored (30, 40, 250, 255) },
+        { stored (5, 6, 7, 255), stored (250, 250, 250, 255), stored (0, 0, 0, 0) },
+    };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ (frame.getPixelAt (x, y), expected[y][x]) << x << "," << y;
+    EXPECT_TRUE (samePixels (frame, juce::ImageFileFormat::loadFrom (png.getData(), png.getSize())));
+}
 
 // The embedded pictures read at their own frame size equal JUCE's decoding of them, bit for bit.
 TEST (PngFrameDecoder, FramesAtTheirOwnSizeEqualTheWholeDecodedPicture)

@@ -210,7 +210,9 @@ namespace
     {
         const char* name;
         float value;
-        bool alternate; // flips sign every sample (a full-scale tone at Nyquist)
+        bool alternate;     // flips sign every sample (a full-scale tone at Nyquist)
+        bool onLeft = true; // false: the left channel keeps the voice, only the right one is broken
+        float mixPercent = 100.0f;
     };
 
     void PrintTo (const HostileInput& c, std::ostream* os)
@@ -225,14 +227,17 @@ namespace
     };
 
     // A burst of broken or extreme input in the middle of a phrase, with every module working:
-    // the output stays finite and bounded, and the plug-in recovers to silence afterwards.
+    // the output stays finite and bounded, and the plug-in recovers to silence afterwards. Below
+    // 100 % Mix the input also reaches the output through the dry path, on its own channel.
     TEST_P (Vst3HostileInput, BurstLeavesNoTrace)
     {
         const auto value = GetParam().value;
         const bool alternate = GetParam().alternate;
+        const bool onLeft = GetParam().onLeft;
         Session session (44100.0, 512);
         ASSERT_NE (session.plugin, nullptr);
         apply (*session.plugin, heaviestSettings());
+        apply (*session.plugin, { { "paramMix", GetParam().mixPercent } });
 
         Source source (44100.0, 5);
         std::mt19937 random (9);
@@ -245,7 +250,7 @@ namespace
             for (int n = 0; n < b.getNumSamples(); ++n, ++i)
             {
                 const float x = alternate && (i % 2) != 0 ? -value : value;
-                b.setSample (0, n, x);
+                b.setSample (0, n, onLeft ? x : source.next());
                 b.setSample (1, n, (i % 3) == 0 ? x : 0.5f * value);
             }
         };
@@ -264,7 +269,11 @@ namespace
                            HostileInput { "PlusInfinity", std::numeric_limits<float>::infinity(), false },
                            HostileInput { "MinusInfinity", -std::numeric_limits<float>::infinity(), true },
                            HostileInput { "Denormal", 1.0e-40f, true }, HostileInput { "FullScaleDc", 1.0f, false },
-                           HostileInput { "FullScaleNyquist", 1.0f, true }, HostileInput { "Overdriven", 8.0f, true }),
+                           HostileInput { "FullScaleNyquist", 1.0f, true }, HostileInput { "Overdriven", 8.0f, true },
+                           HostileInput { "NaNOnTheRightAtHalfMix", std::numeric_limits<float>::quiet_NaN(), false,
+                                          false, 50.0f },
+                           HostileInput { "MinusInfinityOnTheRightAtHalfMix", -std::numeric_limits<float>::infinity(),
+                                          true, false, 50.0f }),
         [] (const auto& info) { return std::string (info.param.name); });
 
     //==============================================================================

@@ -159,6 +159,23 @@ enum class Wider
     avx2
 };
 
+/** The build a routine runs in. */
+enum class Path
+{
+    plain,
+    avx,
+    avx2
+};
+
+/** The build withWider runs for the wider set: that set where it is chosen, else plain. */
+template <Wider set> inline Path pathFor() noexcept
+{
+    if constexpr (set == Wider::avx)
+        return TESSARO_X86_VARIANTS && useAvx() ? Path::avx : Path::plain;
+    else
+        return TESSARO_X86_VARIANTS && useAvx2() ? Path::avx2 : Path::plain;
+}
+
 /** Runs body built for the wider set where that is chosen, else plain. The compiler only widens the vectors
     (it fuses no multiply-add), so both give the same values. */
 template <Wider set, typename Body> inline void withWider (const Body& body) noexcept
@@ -166,10 +183,10 @@ template <Wider set, typename Body> inline void withWider (const Body& body) noe
 #if TESSARO_X86_VARIANTS
     if constexpr (set == Wider::avx)
     {
-        if (useAvx())
+        if (pathFor<set>() == Path::avx)
             return runAvx (body);
     }
-    else if (useAvx2())
+    else if (pathFor<set>() == Path::avx2)
         return runAvx2 (body);
 #endif
     runPlain (body);
