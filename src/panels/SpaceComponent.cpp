@@ -36,8 +36,9 @@ SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELCo
 
     for (auto* knob : { &delayAmountKnob, &reverbAmountKnob })
         GuiUtils::initSlider (initializer, *knob, &knobStyle, this, "%", juce::Slider::RotaryVerticalDrag, { 0, -25 });
-    for (auto [arc, suffix] : { std::pair { &delayTimeArc, " ms" }, std::pair { &delayNoteArc, "" },
-                                std::pair { &delayFeedbackArc, "%" }, std::pair { &reverbTimeArc, "%" } })
+    using Arc = std::pair<juce::QELSlider*, const char*>;
+    for (auto [arc, suffix] : { Arc { &delayTimeArc, " ms" }, Arc { &delayNoteArc, "" }, Arc { &delayFeedbackArc, "%" },
+                                Arc { &reverbTimeArc, "%" } })
         PanelParts::initArc (initializer, *arc, &arcStyle, this, suffix, 200.0f);
 
     initCaption (delayCaption, "Delay", &delayAmountKnob);

@@ -221,7 +221,7 @@ TEST_F (ModulePanelsTest, EveryTypeSelectorArrowStepIsAGestureOfItsOwn)
     };
     for (const auto& [selector, id] : selectors)
     {
-        for (auto* arrow : { &selector->rightButton, &selector->rightButton, &selector->leftButton })
+        for (juce::Component* arrow : { &selector->rightButton, &selector->rightButton, &selector->leftButton })
         {
             panel_test::HostRecorder host (parameter (*id));
             const float before = valueOf (*id);
@@ -431,8 +431,13 @@ TEST_F (ModulePanelsTest, SpaceDelayCaptionsHideOnlyForTheArcThatMatchesShift)
 {
     auto& s = panels.space;
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    // Shift held where the panel did not hear it: entering brings the feedback view, and the hover rule hides
+    // nothing more, as the entered arc is not the feedback arc; leaving with Shift shows no "Time".
     s.mouseEnter (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }, shift));
-    EXPECT_TRUE (s.delayTimeCaption.isVisible());
+    EXPECT_FALSE (s.delayTimeCaption.isVisible());
+    EXPECT_TRUE (s.feedbackCaption.isVisible());
+    s.mouseExit (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }, shift));
+    EXPECT_FALSE (s.delayTimeCaption.isVisible());
     s.mouseEnter (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }));
     EXPECT_FALSE (s.delayTimeCaption.isVisible());
     s.mouseExit (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }));

@@ -15,6 +15,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #ifndef TESSARO_FACE_PICTURES_PROGRAM
@@ -101,6 +102,37 @@ struct ServerPointer
     {
         XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
         XFlush (display);
+    }
+
+    /** The deepest window under the pointer. */
+    Window windowUnderPointer()
+    {
+        Window window = DefaultRootWindow (display), root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        while (XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) && child != 0)
+            window = child;
+        return window;
+    }
+
+    /** The spread of brightness (0 to 765) over a rectangle of the screen: 0 where it is one flat colour. */
+    int brightnessSpread (juce::Rectangle<int> area)
+    {
+        auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        int lowest = 765, highest = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                const int sum = (int) ((pixel >> 16) & 0xff) + (int) ((pixel >> 8) & 0xff) + (int) (pixel & 0xff);
+                lowest = std::min (lowest, sum);
+                highest = std::max (highest, sum);
+            }
+        XDestroyImage (image);
+        return highest - lowest;
     }
 
     void click (juce::Point<int> screen)
@@ -223,6 +255,19 @@ TEST_F (EditorWindowTest, HostedTypeSelectorArrowClicksAreOneGesturePerStep)
     // The arrow's middle at the design size: the Gain panel at (1073, 74), its selector at (11, 415), the arrow's
     // middle at (160, 17) in the selector.
     const auto arrow = editor->getScreenPosition() + (juce::Point<float> (1244.0f, 506.0f) * 0.8f).roundToInt();
+    // The plug-in's own window, inside the host's, takes the clicks once it is there under the pointer and its face
+    // is up: the arrow drawn where it is clicked.
+    pointer.moveTo (arrow);
+    const auto hostWindow = (Window) (juce::pointer_sized_int) editor->getPeer()->getNativeHandle();
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            const auto under = pointer.windowUnderPointer();
+            return under != hostWindow && under != DefaultRootWindow (pointer.display) &&
+                   pointer.brightnessSpread (juce::Rectangle<int> (13, 16).withCentre (arrow)) > 60;
+        },
+        "the plug-in's face under the pointer"));
+
     GestureRecorder host (*gainType);
     std::vector<juce::String> expected;
     for (int step = 1; step <= 3; ++step)
