@@ -62,17 +62,28 @@ void ComboBoxComponent::showChoice (float index)
     label.setText (itemText ((int) index), juce::dontSendNotification);
 }
 
+// The step starts from the parameter's value now, which a host may have changed a moment ago, and goes through
+// the hidden box, whose attachment sets the parameter as one complete gesture, as a choice from the popup does.
+// The box first quietly takes the current choice (it learns a host's change only on a later message), so that
+// the step is a change of its selection even where it still selects the step's target.
 void ComboBoxComponent::step (int direction)
 {
-    auto value = parameters.getParameterAsValue (parameterID);
+    const int current = currentChoice();
     const int last = items.size() - 1;
-    int choice = (int) (float) value.getValue() + direction;
+    int choice = current + direction;
     if (choice < 0)
         choice = last;
     else if (choice > last)
         choice = 0;
-    value.setValue ((double) choice);
+    comboBox.setSelectedItemIndex (current, juce::dontSendNotification);
+    comboBox.setSelectedItemIndex (choice, juce::sendNotificationSync);
     showChoice ((float) choice);
+}
+
+int ComboBoxComponent::currentChoice() const
+{
+    const auto* value = parameters.getRawParameterValue (parameterID);
+    return value != nullptr ? (int) value->load() : 0;
 }
 
 void ComboBoxComponent::mouseDown (const juce::MouseEvent& e)

@@ -32,8 +32,8 @@ public:
         elsewhere). */
     void parameterChanged (const juce::String& changedID, float newValue) override;
 
-    /** Steps to the previous (-1) or next (+1) choice, wrapping, from the value held in the
-        parameter state's tree; the write sets the parameter without a gesture. */
+    /** Steps to the previous (-1) or next (+1) choice, wrapping, from the parameter's current choice; the host
+        gets the new value inside a gesture of its own. */
     void step (int direction);
 
     /** The name shown for a choice index, empty outside the list. */
@@ -58,10 +58,13 @@ private:
     void initComponents();
     void showChoice (float index);
     void showCurrentChoice();
+    /** The parameter's choice index now. */
+    int currentChoice() const;
 
     const QEL::MessageThreadIdentity messageThread;
-    /** Choices that arrived off the message thread, shown in order. */
-    QEL::MessageThreadHandOff<float> choices { [this] (float index) { showChoice (index); },
+    /** Choices that arrived off the message thread: each delivery shows the parameter's choice at that moment, so
+        that a host's change delivered after a step made here does not show over it. */
+    QEL::MessageThreadHandOff<float> choices { [this] (float) { showCurrentChoice(); },
                                                [this] { showCurrentChoice(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxComponent)

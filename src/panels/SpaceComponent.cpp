@@ -36,8 +36,9 @@ SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELCo
 
     for (auto* knob : { &delayAmountKnob, &reverbAmountKnob })
         GuiUtils::initSlider (initializer, *knob, &knobStyle, this, "%", juce::Slider::RotaryVerticalDrag, { 0, -25 });
-    for (auto [arc, suffix] : { std::pair { &delayTimeArc, " ms" }, std::pair { &delayNoteArc, "" },
-                                std::pair { &delayFeedbackArc, "%" }, std::pair { &reverbTimeArc, "%" } })
+    using Arc = std::pair<juce::QELSlider*, const char*>;
+    for (auto [arc, suffix] : { Arc { &delayTimeArc, " ms" }, Arc { &delayNoteArc, "" }, Arc { &delayFeedbackArc, "%" },
+                                Arc { &reverbTimeArc, "%" } })
         PanelParts::initArc (initializer, *arc, &arcStyle, this, suffix, 200.0f);
 
     initCaption (delayCaption, "Delay", &delayAmountKnob);
@@ -55,6 +56,13 @@ SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELCo
     reverbTimeAttachment = attach (Params::paramSpaceReverbTime, reverbTimeArc);
     reverbAmountAttachment = attach (Params::paramSpaceReverbAmount, reverbAmountKnob);
     syncAttachment = std::make_unique<QEL::ButtonAttachment> (parameters, Params::paramSpaceDelaySync, syncButton);
+
+    for (auto* arc : { &delayTimeArc, &delayNoteArc, &delayFeedbackArc })
+        arc->onPress = [this] (const juce::MouseEvent& e) -> juce::QELSlider&
+        {
+            followShift (e.mods);
+            return delayArcInView();
+        };
 
     delaySyncOn = parameters.getRawParameterValue (Params::paramSpaceDelaySync)->load() != 0.0f;
     finishFrame();
@@ -90,6 +98,19 @@ void SpaceComponent::updateDelayFeedbackState (bool showFeedback)
     delayTimeCaption.setVisible (! showFeedback && underMouse != &delayTimeArc && underMouse != &delayNoteArc);
 }
 
+juce::QELSlider& SpaceComponent::delayArcInView()
+{
+    if (feedbackShown)
+        return delayFeedbackArc;
+    return delaySyncOn ? delayNoteArc : delayTimeArc;
+}
+
+void SpaceComponent::followShift (const juce::ModifierKeys& modifiers)
+{
+    if (modifiers.isShiftDown() != feedbackShown)
+        updateDelayFeedbackState (modifiers.isShiftDown());
+}
+
 void SpaceComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
     ModulePanel::modifierKeysChanged (modifiers);
@@ -108,6 +129,7 @@ juce::Label* SpaceComponent::delayCaptionFor (const juce::MouseEvent& e)
 
 void SpaceComponent::mouseEnter (const juce::MouseEvent& e)
 {
+    followShift (e.mods);
     ModulePanel::mouseEnter (e);
     if (auto* caption = delayCaptionFor (e))
         caption->setVisible (false);
@@ -120,6 +142,47 @@ void SpaceComponent::mouseExit (const juce::MouseEvent& e)
         caption->setVisible (true);
 }
 
+void SpaceComponent::mouseMove (const juce::MouseEvent& e)
+{
+    followShift (e.mods);
+}
+
+void SpaceComponent::mouseDown (const juce::MouseEvent& e)
+{
+    followShift (e.mods);
+}
+
+//==============================================================================
+void SpaceComponent::DelayArc::mouseDown (const juce::MouseEvent& e)
+{
+    auto& taker = onPress ? onPress (e) : *this;
+    handedTo = &taker != this ? &taker : nullptr;
+    if (handedTo != nullptr)
+        handedTo->mouseDown (e.getEventRelativeTo (handedTo));
+    else
+        juce::QELSlider::mouseDown (e);
+}
+
+void SpaceComponent::DelayArc::mouseDrag (const juce::MouseEvent& e)
+{
+    if (handedTo != nullptr)
+        handedTo->mouseDrag (e.getEventRelativeTo (handedTo));
+    else
+        juce::QELSlider::mouseDrag (e);
+}
+
+void SpaceComponent::DelayArc::mouseUp (const juce::MouseEvent& e)
+{
+    if (auto* taker = handedTo.getComponent())
+    {
+        handedTo = nullptr;
+        taker->mouseUp (e.getEventRelativeTo (taker));
+        return;
+    }
+    juce::QELSlider::mouseUp (e);
+}
+
+//==============================================================================
 void SpaceComponent::updateOwnBypassState (bool active)
 {
     arcStyle.arcThicknessRatio = 0.08f;

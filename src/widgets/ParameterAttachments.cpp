@@ -205,19 +205,28 @@ void SliderAttachment::show (float plainValue)
     slider.setValue (plainValue, juce::sendNotificationSync);
 }
 
+// A change outside a drag (an arrow key on the focused slider, a value typed in, a change the slider delivers
+// after the release) is a gesture of its own.
 void SliderAttachment::sliderValueChanged (juce::Slider*)
 {
-    if (! ignoreCallbacks)
-        link->setValueAsPartOfGesture ((float) slider.getValue());
+    if (ignoreCallbacks)
+        return;
+    const auto value = (float) slider.getValue();
+    if (dragging)
+        link->setValueAsPartOfGesture (value);
+    else
+        link->setValueAsCompleteGesture (value);
 }
 
 void SliderAttachment::sliderDragStarted (juce::Slider*)
 {
+    dragging = true;
     link->beginGesture();
 }
 
 void SliderAttachment::sliderDragEnded (juce::Slider*)
 {
+    dragging = false;
     link->endGesture();
 }
 

@@ -67,7 +67,8 @@ private:
 
 //==============================================================================
 /** Keeps a slider and a parameter in step: the slider takes the parameter's range, default, and value text;
-    a drag is one gesture; the parameter's changes from any thread move the slider. */
+    a drag is one gesture, and so is each change made outside a drag; the parameter's changes from any thread move
+    the slider. */
 class SliderAttachment : private juce::Slider::Listener
 {
 public:
@@ -94,6 +95,8 @@ private:
     juce::Slider& slider;
     std::unique_ptr<ParameterLink> link;
     bool ignoreCallbacks = false;
+    /** Between the slider's drag start and drag end. */
+    bool dragging = false;
 
     JUCE_DECLARE_NON_COPYABLE (SliderAttachment)
 };

@@ -49,28 +49,65 @@ TEST_F (TypeSelectorTest, LaysOutArrowsAroundTheLabelOverTheHiddenBox)
     EXPECT_EQ (selector->getComponentAt (juce::Point<int> (90, 17)), selector.get()); // the label takes no clicks
 }
 
-TEST_F (TypeSelectorTest, ArrowsWrapRoundTheListWithoutAGesture)
+// Each press on an arrow is one step, and the host gets it as one gesture of its own (begin, value, end), as a
+// choice from the popup: a host recording in touch or latch mode writes every step.
+TEST_F (TypeSelectorTest, ArrowsWrapRoundTheListOneGesturePerStep)
 {
     auto selector = makeGainSelector();
     ASSERT_EQ (selector->label.getText(), "Off");
     panel_test::HostRecorder host (parameter (Params::paramGainType));
+    const auto press = [] (juce::Component& arrow) // pressing is enough: the arrows trigger on mouse-down
+    {
+        arrow.mouseDown (gui_test::mouseEvent (arrow, { 8, 10 }, juce::ModifierKeys::leftButtonModifier));
+    };
 
-    // Pressing is enough: the arrows trigger on mouse-down.
-    juce::Component& left = selector->leftButton;
-    left.mouseDown (gui_test::mouseEvent (left, { 8, 10 }, juce::ModifierKeys::leftButtonModifier));
+    const struct
+    {
+        juce::Component& arrow;
+        float index;
+        const char* shown;
+    } steps[] = {
+        { selector->leftButton, 4.0f, "Broken Tube" },   { selector->rightButton, 0.0f, "Off" },
+        { selector->rightButton, 1.0f, "Vintage Tape" }, { selector->rightButton, 2.0f, "Clean Tube" },
+        { selector->leftButton, 1.0f, "Vintage Tape" },
+    };
+    for (const auto& s : steps)
+    {
+        host.events.clear();
+        press (s.arrow);
+        EXPECT_EQ (valueOf (Params::paramGainType), s.index) << s.shown;
+        EXPECT_EQ (selector->label.getText(), s.shown);
+        EXPECT_EQ (selector->comboBox.getSelectedItemIndex(), (int) s.index) << s.shown;
+        EXPECT_EQ (host.events, std::vector<juce::String> ({ "begin", "value", "end" })) << s.shown;
+    }
+    EXPECT_EQ (selector->popups, 0);
+}
+
+// A step starts from the parameter's value now, right after a change from the host that neither the parameter
+// state's tree nor the hidden box has caught up with; also when the box still selects the step's target. Once the
+// message loop has run, the label and the box show the parameter's value, not the host's older one.
+TEST_F (TypeSelectorTest, ArrowsStepFromTheParametersValueNow)
+{
+    auto selector = makeGainSelector();
+    panel_test::HostRecorder host (parameter (Params::paramGainType));
+
+    setFromAnotherThread (Params::paramGainType, 3.0f);
+    ASSERT_EQ (selector->comboBox.getSelectedItemIndex(), 0); // not told yet
+    selector->step (+1);
     EXPECT_EQ (valueOf (Params::paramGainType), 4.0f);
     EXPECT_EQ (selector->label.getText(), "Broken Tube");
-    EXPECT_EQ (host.events, std::vector<juce::String> ({ "value" }));
 
-    state.copyState(); // the steps read the state's tree copy
+    setFromAnotherThread (Params::paramGainType, 3.0f);
+    ASSERT_EQ (selector->comboBox.getSelectedItemIndex(), 4); // the step's target, already selected
     selector->step (+1);
-    EXPECT_EQ (valueOf (Params::paramGainType), 0.0f);
-    EXPECT_EQ (selector->label.getText(), "Off");
+    EXPECT_EQ (valueOf (Params::paramGainType), 4.0f);
+    EXPECT_EQ (selector->label.getText(), "Broken Tube");
 
-    state.copyState();
-    selector->step (+1);
-    EXPECT_EQ (selector->label.getText(), "Vintage Tape");
-    EXPECT_EQ (selector->popups, 0);
+    gui_test::deliverPostedCalls();
+    EXPECT_EQ (selector->label.getText(), "Broken Tube");
+    EXPECT_EQ (selector->comboBox.getSelectedItemIndex(), 4);
+    EXPECT_EQ (std::count (host.events.begin(), host.events.end(), "begin"), 2);
+    EXPECT_EQ (std::count (host.events.begin(), host.events.end(), "end"), 2);
 }
 
 TEST_F (TypeSelectorTest, OnlyPressesStrictlyBetweenTheArrowsOpenThePopup)

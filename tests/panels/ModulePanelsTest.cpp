@@ -123,17 +123,18 @@ float shownValue (juce::Component& control)
     return 0.0f;
 }
 
-/** A gesture on the control as a person makes it: a drag, a click, or a choice from the list. */
-void makeGesture (juce::Component& control)
+/** A gesture on the control as a person makes it: a drag (with `keys` held), a click, or a choice from the list. */
+void makeGesture (juce::Component& control, juce::ModifierKeys keys = {})
 {
     if (auto* slider = dynamic_cast<juce::Slider*> (&control))
     {
         const auto from = slider->getLocalBounds().getCentre().toFloat();
         const bool upperHalf = slider->valueToProportionOfLength (slider->getValue()) > 0.5;
         const auto to = from + (upperHalf ? juce::Point<float> (-40.0f, 40.0f) : juce::Point<float> (40.0f, -40.0f));
-        slider->mouseDown (widget_test::mouseAt (*slider, from, widget_test::leftButton()));
-        slider->mouseDrag (widget_test::mouseAt (*slider, to, widget_test::leftButton(), 1, from, true));
-        slider->mouseUp (widget_test::mouseAt (*slider, to, {}, 1, from, true));
+        const auto button = widget_test::leftButton (keys.getRawFlags());
+        slider->mouseDown (widget_test::mouseAt (*slider, from, button));
+        slider->mouseDrag (widget_test::mouseAt (*slider, to, button, 1, from, true));
+        slider->mouseUp (widget_test::mouseAt (*slider, to, keys, 1, from, true));
     }
     else if (auto* button = dynamic_cast<juce::Button*> (&control))
     {
@@ -170,13 +171,64 @@ TEST_F (ModulePanelsTest, EveryControlGestureReachesTheHostAsOneGesture)
     gui_test::deliverPostedCalls();
     for (const auto& b : bindings())
     {
+        // The delay place shows one of its arcs at a time: a person first brings the one to move into view, by
+        // Sync or by holding Shift.
+        juce::ModifierKeys keys;
+        if (b.parameterID == Params::paramSpaceDelayTime || b.parameterID == Params::paramSpaceDelayNote)
+            set (Params::paramSpaceDelaySync, b.parameterID == Params::paramSpaceDelayNote ? 1.0f : 0.0f);
+        if (b.parameterID == Params::paramSpaceDelayFeedback)
+            keys = juce::ModifierKeys::shiftModifier;
+        panels.space.modifierKeysChanged (keys);
+
         panel_test::HostRecorder host (parameter (b.parameterID));
-        makeGesture (b.control (panels));
+        makeGesture (b.control (panels), keys);
         ASSERT_GE (host.events.size(), 3u) << b.name;
         EXPECT_EQ (host.events.front(), "begin") << b.name;
         EXPECT_EQ (host.events.back(), "end") << b.name;
         EXPECT_EQ (std::count (host.events.begin(), host.events.end(), "begin"), 1) << b.name;
         EXPECT_NE (std::find (host.events.begin(), host.events.end(), "value"), host.events.end()) << b.name;
+    }
+}
+
+// A knob, arc or slider that has the keyboard focus (a click gives it) steps with the arrow keys; each step
+// reaches the host as a gesture of its own, as a drag does.
+TEST_F (ModulePanelsTest, EveryArrowKeyStepOnASliderIsAGestureOfItsOwn)
+{
+    set (Params::paramCompressAuto, 0.0f); // Auto disables the Output knob
+    gui_test::deliverPostedCalls();
+    for (const auto& b : bindings())
+    {
+        auto* slider = dynamic_cast<juce::Slider*> (&b.control (panels));
+        if (slider == nullptr)
+            continue;
+        auto& p = parameter (b.parameterID);
+        p.setValueNotifyingHost (0.5f);
+        const float before = p.getValue();
+        panel_test::HostRecorder host (p);
+        EXPECT_TRUE (slider->keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << b.name;
+        EXPECT_EQ (host.events, (std::vector<juce::String> { "begin", "value", "end" })) << b.name;
+        EXPECT_GT (p.getValue(), before) << b.name;
+    }
+}
+
+// Each press on an arrow of a type selector is a gesture of its own, for all three selectors.
+TEST_F (ModulePanelsTest, EveryTypeSelectorArrowStepIsAGestureOfItsOwn)
+{
+    const std::pair<ComboBoxComponent*, const juce::String*> selectors[] = {
+        { panels.space.reverbSelector.get(), &Params::paramSpaceReverbType },
+        { panels.space.delaySelector.get(), &Params::paramSpaceDelayType },
+        { panels.gain.typeSelector.get(), &Params::paramGainType },
+    };
+    for (const auto& [selector, id] : selectors)
+    {
+        for (juce::Component* arrow : { &selector->rightButton, &selector->rightButton, &selector->leftButton })
+        {
+            panel_test::HostRecorder host (parameter (*id));
+            const float before = valueOf (*id);
+            arrow->mouseDown (gui_test::mouseEvent (*arrow, { 8, 10 }, juce::ModifierKeys::leftButtonModifier));
+            EXPECT_EQ (valueOf (*id), before + (arrow == &selector->rightButton ? 1.0f : -1.0f)) << *id;
+            EXPECT_EQ (host.events, (std::vector<juce::String> { "begin", "value", "end" })) << *id;
+        }
     }
 }
 
@@ -379,8 +431,13 @@ TEST_F (ModulePanelsTest, SpaceDelayCaptionsHideOnlyForTheArcThatMatchesShift)
 {
     auto& s = panels.space;
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    // Shift held where the panel did not hear it: entering brings the feedback view, and the hover rule hides
+    // nothing more, as the entered arc is not the feedback arc; leaving with Shift shows no "Time".
     s.mouseEnter (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }, shift));
-    EXPECT_TRUE (s.delayTimeCaption.isVisible());
+    EXPECT_FALSE (s.delayTimeCaption.isVisible());
+    EXPECT_TRUE (s.feedbackCaption.isVisible());
+    s.mouseExit (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }, shift));
+    EXPECT_FALSE (s.delayTimeCaption.isVisible());
     s.mouseEnter (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }));
     EXPECT_FALSE (s.delayTimeCaption.isVisible());
     s.mouseExit (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }));
@@ -396,6 +453,124 @@ TEST_F (ModulePanelsTest, SpaceDelayCaptionsHideOnlyForTheArcThatMatchesShift)
     EXPECT_FALSE (s.delayCaption.isVisible());
     s.mouseEnter (gui_test::mouseEvent (s.reverbTimeArc, { 70, 10 }));
     EXPECT_FALSE (s.reverbTimeCaption.isVisible());
+}
+
+namespace
+{
+/** What JUCE does with a mouse event for `target`: its own handler first, then the panel's, which listens to it
+    (the panel's own events reach only the panel). */
+void deliver (SpaceComponent& panel, juce::Component& target,
+              void (juce::MouseListener::*handler) (const juce::MouseEvent&), juce::Point<int> at,
+              juce::ModifierKeys mods, juce::Point<int> downAt, bool dragged = false)
+{
+    const auto local = target.getLocalPoint (&panel, at).toFloat();
+    const auto down = target.getLocalPoint (&panel, downAt).toFloat();
+    const auto e = widget_test::mouseAt (target, local, mods, 1, down, dragged);
+    (target.*handler) (e);
+    if (&target != &panel)
+        (panel.*handler) (e);
+}
+} // namespace
+
+// Shift pressed over the Space panel shows the feedback arc; released while the pointer is outside the panel, the
+// panel does not hear it. However the pointer comes back (entering the arc or the panel, moving over the panel,
+// or pressing where it already was, alone or with the entering), the view follows the keys the event carries, and
+// a plain drag in the delay place moves the time or note arc's parameter, not Feedback. The press goes where JUCE
+// sends it: the component at the pointer when the press comes, or, when the entering comes with the press, the
+// one the entering found.
+TEST_F (ModulePanelsTest, SpaceShiftReleasedOutsideThenAPlainDragMovesTheTimeArc)
+{
+    auto& s = panels.space;
+    using Listener = juce::MouseListener;
+    const juce::Point<int> at (101, 530), dragTo (101, 490); // the delay place's top band; 40 units up
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const auto none = juce::ModifierKeys();
+
+    const struct
+    {
+        const char* comingBack;
+        std::function<void()> events;
+        bool pressGoesToTheArcTheEnteringFound;
+    } cases[] = {
+        { "entering the arc", [&] { deliver (s, s.delayFeedbackArc, &Listener::mouseEnter, at, none, at); }, false },
+        { "entering the panel",
+          [&] {
+              deliver (s, s, &Listener::mouseEnter, { 10, 500 }, none, { 10, 500 });
+          },
+          false },
+        { "moving over the panel",
+          [&] {
+              deliver (s, s, &Listener::mouseMove, { 10, 500 }, none, { 10, 500 });
+          },
+          false },
+        { "a press where it was", [] {}, false },
+        { "entering with the press", [&] { deliver (s, s.delayFeedbackArc, &Listener::mouseEnter, at, none, at); },
+          true },
+    };
+    for (const bool sync : { false, true })
+    {
+        set (Params::paramSpaceDelaySync, sync ? 1.0f : 0.0f);
+        const auto& timeID = sync ? Params::paramSpaceDelayNote : Params::paramSpaceDelayTime;
+        auto& timeArc = sync ? s.delayNoteArc : s.delayTimeArc;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.comingBack) + (sync ? ", Sync on" : ", Sync off"));
+            set (timeID, parameter (timeID).convertFrom0to1 (0.2f));
+            s.modifierKeysChanged (shift);
+            ASSERT_EQ (s.getComponentAt (at), &s.delayFeedbackArc);
+            const float feedbackBefore = valueOf (Params::paramSpaceDelayFeedback);
+            const float timeBefore = valueOf (timeID);
+            panel_test::HostRecorder feedbackHost (parameter (Params::paramSpaceDelayFeedback));
+            panel_test::HostRecorder timeHost (parameter (timeID));
+
+            c.events();
+            auto* pressed = c.pressGoesToTheArcTheEnteringFound ? &s.delayFeedbackArc : s.getComponentAt (at);
+            ASSERT_NE (pressed, nullptr);
+            const auto button = widget_test::leftButton();
+            deliver (s, *pressed, &Listener::mouseDown, at, button, at);
+            deliver (s, *pressed, &Listener::mouseDrag, dragTo, button, at, true);
+            deliver (s, *pressed, &Listener::mouseUp, dragTo, none, at, true);
+
+            EXPECT_FALSE (s.delayFeedbackArc.isVisible());
+            EXPECT_TRUE (timeArc.isVisible());
+            EXPECT_EQ (s.getComponentAt (at), &timeArc);
+            EXPECT_EQ (valueOf (Params::paramSpaceDelayFeedback), feedbackBefore);
+            EXPECT_TRUE (feedbackHost.events.empty());
+            EXPECT_GT (valueOf (timeID), timeBefore);
+            EXPECT_EQ ((float) timeArc.getValue(), valueOf (timeID));
+            ASSERT_FALSE (timeHost.events.empty());
+            EXPECT_EQ (timeHost.events.front(), "begin");
+            EXPECT_EQ (timeHost.events.back(), "end");
+            EXPECT_EQ (std::count (timeHost.events.begin(), timeHost.events.end(), "begin"), 1);
+        }
+    }
+}
+
+// The other way round: Shift pressed while the pointer is outside, the pointer comes back holding it, and the
+// feedback arc shows; a press with Shift drags Feedback.
+TEST_F (ModulePanelsTest, SpaceShiftPressedOutsideShowsFeedbackWhenThePointerComesBack)
+{
+    auto& s = panels.space;
+    const juce::Point<int> at (101, 530);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    ASSERT_EQ (s.getComponentAt (at), &s.delayNoteArc);
+
+    deliver (s, s, &juce::MouseListener::mouseMove, { 10, 500 }, shift, { 10, 500 });
+    EXPECT_EQ (s.getComponentAt (at), &s.delayFeedbackArc);
+    EXPECT_TRUE (s.feedbackCaption.isVisible());
+    EXPECT_FALSE (s.delayTimeCaption.isVisible());
+
+    deliver (s, s, &juce::MouseListener::mouseMove, { 10, 500 }, {}, { 10, 500 });
+    EXPECT_EQ (s.getComponentAt (at), &s.delayNoteArc);
+
+    // A press that comes with Shift on the note arc, which the panel still shows, goes to Feedback.
+    set (Params::paramSpaceDelayFeedback, 20.0f);
+    const auto shiftButton = widget_test::leftButton (juce::ModifierKeys::shiftModifier);
+    deliver (s, s.delayNoteArc, &juce::MouseListener::mouseDown, at, shiftButton, at);
+    deliver (s, s.delayNoteArc, &juce::MouseListener::mouseDrag, { 101, 430 }, shiftButton, at, true);
+    deliver (s, s.delayNoteArc, &juce::MouseListener::mouseUp, { 101, 430 }, shift, at, true);
+    EXPECT_GT (valueOf (Params::paramSpaceDelayFeedback), 20.0f);
+    EXPECT_TRUE (s.delayFeedbackArc.isVisible());
 }
 
 TEST_F (ModulePanelsTest, BypassDimsEachPanelsOwnParts)

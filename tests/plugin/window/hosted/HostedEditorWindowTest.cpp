@@ -3,12 +3,20 @@
 #include "plugin/Vst3TestSupport.h"
 #include "plugin/window/RealWindowTest.h"
 #include "render/EditorSnapshot.h"
+#include "render/PluginHost.h"
 
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #ifndef TESSARO_FACE_PICTURES_PROGRAM
 #error "TESSARO_FACE_PICTURES_PROGRAM must name the built face pictures program"
@@ -53,6 +61,90 @@ struct EditorWindowTest : tessaro::test::RealWindowTest
 };
 
 const juce::Rectangle<int> sizes[] = { { 780, 480 }, { 910, 560 }, { 1040, 640 }, { 1170, 720 }, { 1300, 800 } };
+
+/** What the host hears of one parameter of the hosted instance: "begin", "value" and "end", from any thread. */
+struct GestureRecorder : private juce::AudioProcessorParameter::Listener
+{
+    explicit GestureRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureRecorder() override { parameter.removeListener (this); }
+
+    std::vector<juce::String> events()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return recorded;
+    }
+
+private:
+    void add (const char* event)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        recorded.push_back (event);
+    }
+    void parameterValueChanged (int, float) override { add ("value"); }
+    void parameterGestureChanged (int, bool starting) override { add (starting ? "begin" : "end"); }
+
+    juce::AudioProcessorParameter& parameter;
+    std::mutex mutex;
+    std::vector<juce::String> recorded;
+};
+
+/** Clicks with the X server's own pointer, as a person's mouse does, at a point of the screen. */
+struct ServerPointer
+{
+    ServerPointer() : display (XOpenDisplay (nullptr)) {}
+    ~ServerPointer()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XFlush (display);
+    }
+
+    /** The deepest window under the pointer. */
+    Window windowUnderPointer()
+    {
+        Window window = DefaultRootWindow (display), root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        while (XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) && child != 0)
+            window = child;
+        return window;
+    }
+
+    /** The spread of brightness (0 to 765) over a rectangle of the screen: 0 where it is one flat colour. */
+    int brightnessSpread (juce::Rectangle<int> area)
+    {
+        auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        int lowest = 765, highest = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                const int sum = (int) ((pixel >> 16) & 0xff) + (int) ((pixel >> 8) & 0xff) + (int) (pixel & 0xff);
+                lowest = std::min (lowest, sum);
+                highest = std::max (highest, sum);
+            }
+        XDestroyImage (image);
+        return highest - lowest;
+    }
+
+    void click (juce::Point<int> screen)
+    {
+        moveTo (screen);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+    }
+
+    Display* display;
+};
 } // namespace
 
 TEST_F (EditorWindowTest, HostedEditorOpensAtEachSavedSize)
@@ -140,4 +232,56 @@ TEST_F (EditorWindowTest, HostedEditorOpensAndClosesFiftyTimes)
         deliverPostedCalls();
     }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+}
+
+// The Gain type selector's right arrow clicked three times in the hosted editor's window with the X server's
+// pointer: the host hears three steps, each inside a gesture of its own (the plug-in's begin, perform and end
+// edit calls), so a host recording automation in touch or latch mode writes each of them.
+TEST_F (EditorWindowTest, HostedTypeSelectorArrowClicksAreOneGesturePerStep)
+{
+    ServerPointer pointer;
+    ASSERT_NE (pointer.display, nullptr);
+    auto plugin = Vst3Bundle::create();
+    auto* gainType = tessaro::render::PluginHost::findParameter (*plugin, "paramGainType");
+    ASSERT_NE (gainType, nullptr);
+    ASSERT_EQ (gainType->getValue(), 0.0f); // "Off"
+
+    auto editor = show (*plugin);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (waitUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }, "the editor"));
+    deliverPostedCalls();
+    ASSERT_EQ (editor->getLocalBounds(), sizes[2]); // the face at 0.8 of its design size
+
+    // The arrow's middle at the design size: the Gain panel at (1073, 74), its selector at (11, 415), the arrow's
+    // middle at (160, 17) in the selector.
+    const auto arrow = editor->getScreenPosition() + (juce::Point<float> (1244.0f, 506.0f) * 0.8f).roundToInt();
+    // The plug-in's own window, inside the host's, takes the clicks once it is there under the pointer and its face
+    // is up: the arrow drawn where it is clicked.
+    pointer.moveTo (arrow);
+    const auto hostWindow = (Window) (juce::pointer_sized_int) editor->getPeer()->getNativeHandle();
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            const auto under = pointer.windowUnderPointer();
+            return under != hostWindow && under != DefaultRootWindow (pointer.display) &&
+                   pointer.brightnessSpread (juce::Rectangle<int> (13, 16).withCentre (arrow)) > 60;
+        },
+        "the plug-in's face under the pointer"));
+
+    GestureRecorder host (*gainType);
+    std::vector<juce::String> expected;
+    for (int step = 1; step <= 3; ++step)
+    {
+        pointer.click (arrow);
+        expected.insert (expected.end(), { "begin", "value", "end" });
+        EXPECT_TRUE (waitUntil ([&] { return host.events().size() >= expected.size(); }, "the step to reach the host"))
+            << step;
+        EXPECT_NEAR (gainType->getValue(), (float) step / 4.0f, 1e-6f) << step;
+    }
+    EXPECT_EQ (host.events(), expected);
+
+    pointer.moveTo (juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getBottomRight() -
+                    juce::Point<int> (2, 2));
+    hide (*plugin, editor);
+    deliverPostedCalls();
 }

@@ -1,0 +1,182 @@
+// The product's editor in a real window, driven through its window's own mouse and modifier-key entry points, so
+// that JUCE finds the component under the pointer, sends enter, exit, press, drag and release as it does for a
+// person's mouse, and the event modifiers are the keys held now.
+#include "core/Params.h"
+#include "core/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "plugin/ScopedHome.h"
+#include "plugin/window/RealWindowTest.h"
+
+#include "WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+namespace
+{
+using test_support::deliverPostedCalls;
+using test_support::waitUntil;
+
+/** What a host hears of one parameter: "begin", "value" and "end", in order, from any thread. */
+struct GestureRecorder : private juce::AudioProcessorParameter::Listener
+{
+    explicit GestureRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureRecorder() override { parameter.removeListener (this); }
+
+    std::vector<juce::String> events()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return recorded;
+    }
+
+private:
+    void add (const char* event)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        recorded.push_back (event);
+    }
+    void parameterValueChanged (int, float) override { add ("value"); }
+    void parameterGestureChanged (int, bool starting) override { add (starting ? "begin" : "end"); }
+
+    juce::AudioProcessorParameter& parameter;
+    std::mutex mutex;
+    std::vector<juce::String> recorded;
+};
+
+/** The editor shown in a window of its own, and the pointer as its window's peer receives it. */
+struct FaceGestureWindowTest : tessaro::test::RealWindowTest
+{
+    tessaro::test::ScopedHome home;
+    OrvaneTessaroAudioProcessor processor;
+    std::unique_ptr<OrvaneTessaroAudioProcessorEditor> editor;
+
+    void SetUp() override
+    {
+        RealWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The real pointer away from where the window opens, so that only this test's events move it.
+        auto& desktop = juce::Desktop::getInstance();
+        desktop.getMainMouseSource().setScreenPosition (
+            desktop.getDisplays().getTotalBounds (true).getBottomRight().toFloat() - juce::Point<float> (2.0f, 2.0f));
+        editor = std::make_unique<OrvaneTessaroAudioProcessorEditor> (processor);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+        ASSERT_TRUE (waitUntil ([&] { return editor->isShowing() && editor->getPeer() != nullptr; }, "the editor"));
+        deliverPostedCalls();
+    }
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor->removeFromDesktop();
+            editor.reset();
+        }
+        deliverPostedCalls();
+    }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.parameters.getParameter (id); }
+
+    float valueOf (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
+
+    /** Where `point` of `component` lies in the window. */
+    juce::Point<float> inWindow (juce::Component& component, juce::Point<int> point)
+    {
+        return editor->getLocalPoint (&component, point).toFloat();
+    }
+
+    /** The pointer at `position` in the window (far outside it to leave), with `keys` and `buttons` held; the
+        keys are what JUCE then reports as held now. */
+    void pointer (juce::Point<float> position, juce::ModifierKeys keys, juce::ModifierKeys buttons = {})
+    {
+        juce::ModifierKeys::currentModifiers = keys.withFlags (buttons.getRawFlags());
+        editor->getPeer()->handleMouseEvent (
+            juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys::currentModifiers,
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::Time::currentTimeMillis());
+    }
+
+    /** A key change the window hears (the keyboard focus is on it). */
+    void keysHeard (juce::ModifierKeys keys)
+    {
+        juce::ModifierKeys::currentModifiers = keys;
+        editor->getPeer()->handleModifierKeysChange();
+    }
+};
+
+const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+const juce::Point<float> outside { -400.0f, -400.0f };
+} // namespace
+
+// Shift held over the delay place shows the feedback arc; the pointer leaves the window, Shift is released out
+// there (the window hears no key), and the pointer comes back: whether it moves over the face first or presses at
+// once, a plain drag in the delay place moves the delay time, not the feedback.
+TEST_F (FaceGestureWindowTest, ShiftReleasedOutsideTheWindowThenAPlainDragMovesTheDelayTime)
+{
+    auto& space = editor->mainPanel.spacePanel;
+    parameter (Params::paramSpaceDelaySync).setValueNotifyingHost (0.0f); // the millisecond arc
+    const auto place = inWindow (space, { 101, 530 });                    // the delay place's top band
+    const auto above = inWindow (space, { 101, 490 });
+
+    for (const bool movesFirst : { true, false })
+    {
+        SCOPED_TRACE (movesFirst ? "moving over the face first" : "pressing at once");
+        parameter (Params::paramSpaceDelayTime).setValueNotifyingHost (0.2f);
+        pointer (place, {});
+        keysHeard (shift);
+        ASSERT_TRUE (space.delayFeedbackArc.isVisible());
+        pointer (outside, shift);
+        juce::ModifierKeys::currentModifiers = {}; // released out there: no key event reaches the window
+
+        const float feedbackBefore = valueOf (Params::paramSpaceDelayFeedback);
+        const float timeBefore = valueOf (Params::paramSpaceDelayTime);
+        GestureRecorder feedbackHost (parameter (Params::paramSpaceDelayFeedback));
+        GestureRecorder timeHost (parameter (Params::paramSpaceDelayTime));
+
+        if (movesFirst)
+            pointer (place + juce::Point<float> (2.0f, 0.0f), {});
+        pointer (place, {}, leftButton);
+        pointer (above, {}, leftButton);
+        pointer (above, {});
+
+        EXPECT_FALSE (space.delayFeedbackArc.isVisible());
+        EXPECT_TRUE (space.delayTimeArc.isVisible());
+        EXPECT_EQ (valueOf (Params::paramSpaceDelayFeedback), feedbackBefore);
+        EXPECT_TRUE (feedbackHost.events().empty());
+        EXPECT_GT (valueOf (Params::paramSpaceDelayTime), timeBefore);
+        const auto events = timeHost.events();
+        ASSERT_GE (events.size(), 3u);
+        EXPECT_EQ (events.front(), "begin");
+        EXPECT_EQ (events.back(), "end");
+        EXPECT_EQ (std::count (events.begin(), events.end(), "begin"), 1);
+        pointer (outside, {});
+    }
+}
+
+// A click on an arrow of a type selector in the window reaches the host as one gesture per step.
+TEST_F (FaceGestureWindowTest, TypeSelectorArrowClicksAreOneGesturePerStep)
+{
+    auto& selector = *editor->mainPanel.gainPanel.typeSelector;
+    const auto right = inWindow (selector.rightButton, selector.rightButton.getLocalBounds().getCentre());
+    GestureRecorder host (parameter (Params::paramGainType));
+
+    for (int step = 1; step <= 3; ++step)
+    {
+        pointer (right, {});
+        pointer (right, {}, leftButton);
+        pointer (right, {});
+        EXPECT_EQ (valueOf (Params::paramGainType), (float) step);
+    }
+    std::vector<juce::String> threeGestures;
+    for (int step = 0; step < 3; ++step)
+        threeGestures.insert (threeGestures.end(), { "begin", "value", "end" });
+    EXPECT_EQ (host.events(), threeGestures);
+    EXPECT_EQ (selector.label.getText(), "Warm Tube");
+}
