@@ -62,16 +62,23 @@ void ComboBoxComponent::showChoice (float index)
     label.setText (itemText ((int) index), juce::dontSendNotification);
 }
 
+// The arrows move the parameter itself from its current value: the parameter state's tree only holds the values it
+// was last saved or restored with, and belongs to whoever holds the processor's state lock.
 void ComboBoxComponent::step (int direction)
 {
-    auto value = parameters.getParameterAsValue (parameterID);
+    auto* parameter = parameters.getParameter (parameterID);
+    auto* value = parameters.getRawParameterValue (parameterID);
+    if (parameter == nullptr || value == nullptr)
+        return;
+
     const int last = items.size() - 1;
-    int choice = (int) (float) value.getValue() + direction;
+    int choice = juce::roundToInt (value->load()) + direction;
     if (choice < 0)
         choice = last;
     else if (choice > last)
         choice = 0;
-    value.setValue ((double) choice);
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) choice));
     showChoice ((float) choice);
 }
 

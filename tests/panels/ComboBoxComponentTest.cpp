@@ -62,12 +62,11 @@ TEST_F (TypeSelectorTest, ArrowsWrapRoundTheListWithoutAGesture)
     EXPECT_EQ (selector->label.getText(), "Broken Tube");
     EXPECT_EQ (host.events, std::vector<juce::String> ({ "value" }));
 
-    state.copyState(); // the steps read the state's tree copy
+    // Each step starts from the parameter's value, whether or not the state's tree was written since.
     selector->step (+1);
     EXPECT_EQ (valueOf (Params::paramGainType), 0.0f);
     EXPECT_EQ (selector->label.getText(), "Off");
 
-    state.copyState();
     selector->step (+1);
     EXPECT_EQ (selector->label.getText(), "Vintage Tape");
     EXPECT_EQ (selector->popups, 0);
