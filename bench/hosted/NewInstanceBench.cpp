@@ -62,8 +62,15 @@ void newInstances (benchmark::State& state, const juce::File& bundle)
         return;
     }
 
-    // The first instance also loads the module and starts what every later one shares.
-    tessaro::render::PluginHost::instantiate (*description, bench_timing::sampleRate, blockSize, error).reset();
+    // The project's other instances: one stays alive, so the module stays loaded as in a host, and what every
+    // instance shares is running already.
+    const auto held =
+        tessaro::render::PluginHost::instantiate (*description, bench_timing::sampleRate, blockSize, error);
+    if (held == nullptr)
+    {
+        state.SkipWithError ("an instance could not be created");
+        return;
+    }
 
     for (auto _ : state)
     {
