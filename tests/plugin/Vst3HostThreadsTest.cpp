@@ -103,7 +103,7 @@ namespace
 
 TEST (Vst3HostThreads, InstancesPlayOnTheirOwnThreadsWhileTheHostBuildsRestoresSavesAndDeletesOthers)
 {
-    constexpr int numPlaying = 4, rounds = 6, blocksPerRound = 24;
+    constexpr int numPlaying = 4, rounds = 6, addedPerRound = 4, blocksPerRound = 24;
 
     ScopedHome home;
     ASSERT_TRUE (home.presetRoot().createDirectory());
@@ -132,14 +132,22 @@ TEST (Vst3HostThreads, InstancesPlayOnTheirOwnThreadsWhileTheHostBuildsRestoresS
     {
         SCOPED_TRACE ("round " + std::to_string (round));
 
-        // A track added and removed again: built, restored, prepared, saved, deleted.
+        // Tracks added and removed again: built (each starts from the factory preset), restored, prepared, saved,
+        // deleted.
         {
-            auto added = Vst3Bundle::create (sampleRate, maxBlockSize);
-            ASSERT_NE (added, nullptr);
-            restore (*added, projectState);
-            added->prepareToPlay (sampleRate, maxBlockSize);
-            EXPECT_EQ (valuesOf (*added), projectValues);
-            EXPECT_EQ (HostedState::componentOf (*added), projectComponent);
+            std::vector<std::unique_ptr<juce::AudioPluginInstance>> added;
+            for (int i = 0; i < addedPerRound; ++i)
+            {
+                added.push_back (Vst3Bundle::create (sampleRate, maxBlockSize));
+                ASSERT_NE (added.back(), nullptr);
+            }
+            for (auto& instance : added)
+            {
+                restore (*instance, projectState);
+                instance->prepareToPlay (sampleRate, maxBlockSize);
+                EXPECT_EQ (valuesOf (*instance), projectValues);
+                EXPECT_EQ (HostedState::componentOf (*instance), projectComponent);
+            }
         }
 
         // The project saved while it plays; one playing instance restored and then moved by the host.
