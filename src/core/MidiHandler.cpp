@@ -181,6 +181,7 @@ void QELAudioProcessorBase::runLiveControl (const juce::QELMidiMapping& mapping)
 // On the message thread: the scene in the group browsed now, or every preset mapped to the note, in list order.
 void QELAudioProcessorBase::runMidiTask (const MidiTask& task)
 {
+    const juce::ScopedLock lock (stateLock);
     if (task.kind == MidiTask::selectScene)
     {
         liveModel->setScene (liveModel->browsedGroup, task.number, true, false);

@@ -7,7 +7,8 @@
 namespace juce
 {
 /** What the preset store needs of a processor: apply a preset file, hand out the
-    content to save, and name the root tag a preset of this product carries. */
+    content to save, name the root tag a preset of this product carries, and the lock
+    both of them are used under. */
 class PreseteableProcessor
 {
 public:
@@ -21,5 +22,9 @@ public:
 
     /** The root tag every preset of this product carries. */
     virtual String getProductId() = 0;
+
+    /** The lock that guards the processor's state and its preset store between the host's threads and the
+        message thread; the store holds it while it applies, saves or records a preset. */
+    virtual CriticalSection& getStateLock() = 0;
 };
 } // namespace juce

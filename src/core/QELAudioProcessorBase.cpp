@@ -93,6 +93,7 @@ void QELAudioProcessorBase::setTempo (double) {}
 
 void QELAudioProcessorBase::setInputMode (QEL::InputMode newMode)
 {
+    const juce::ScopedLock lock (stateLock);
     inputMode = newMode;
 }
 
@@ -102,12 +103,14 @@ void QELAudioProcessorBase::onReplacingStateForPreset (juce::ValueTree) {}
 
 void QELAudioProcessorBase::onMappingsChange()
 {
+    const juce::ScopedLock lock (stateLock);
     if (midiMappingsEnabled && midiMappingsInState)
         saveCurrentMidiMappingsToState();
 }
 
 void QELAudioProcessorBase::onSceneChange (int scene, int group)
 {
+    const juce::ScopedLock lock (stateLock);
     const auto path = liveModel->groups[group]->scenes[scene]->presetPath;
     presetManagerModel->loadPreset (absoluteFileOrNone (path), false);
 }
@@ -148,6 +151,7 @@ void QELAudioProcessorBase::saveCurrentMidiMappingsToState (juce::ValueTree& tre
 
 void QELAudioProcessorBase::saveCurrentMidiMappingsToState()
 {
+    const juce::ScopedLock lock (stateLock);
     auto additionalData = getOrCreateChildValueTree (ADDITIONAL_DATA, parameters.state);
     saveCurrentMidiMappingsToState (additionalData);
 }
@@ -155,6 +159,7 @@ void QELAudioProcessorBase::saveCurrentMidiMappingsToState()
 //==============================================================================
 void QELAudioProcessorBase::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
     auto copy = parameters.copyState();
     auto additionalData = getOrCreateChildValueTree (ADDITIONAL_DATA, copy);
 
@@ -208,6 +213,7 @@ void QELAudioProcessorBase::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr)
         return;
 
+    const juce::ScopedLock lock (stateLock);
     applyRestoredTree (*xml);
     internalSetStateInformation (getOrCreateChildValueTree (ADDITIONAL_DATA, parameters.state));
 }
@@ -276,7 +282,7 @@ void QELAudioProcessorBase::internalSetStateInformation (juce::ValueTree additio
     const auto restoredPreset = absoluteFileOrNone (additionalData.getProperty (PRESET_PATH).toString());
     presetPath = restoredPreset.getFullPathName();
     if (restoredPreset.getFullPathName().isNotEmpty())
-        presetManagerModel->currentPreset = restoredPreset;
+        presetManagerModel->setCurrentPreset (restoredPreset);
 
     liveModel->loadFromFile (absoluteFileOrNone (additionalData.getProperty (LAST_LIVE_SET_FILE).toString()));
     liveModel->setScene ((int) additionalData.getProperty (juce::LIVE_SCENE_GROUP_PARAM),
@@ -301,6 +307,7 @@ void QELAudioProcessorBase::internalSetStateInformation (juce::ValueTree additio
 // is in the file.
 std::unique_ptr<juce::XmlElement> QELAudioProcessorBase::getPluginState()
 {
+    const juce::ScopedLock lock (stateLock);
     getOrCreateChildValueTree (ADDITIONAL_DATA, parameters.state);
 
     auto xml = parameters.copyState().createXml();
@@ -320,6 +327,7 @@ std::unique_ptr<juce::XmlElement> QELAudioProcessorBase::getPluginState()
 
 void QELAudioProcessorBase::setPluginStateFromPreset (juce::File presetFile, bool keepParameters)
 {
+    const juce::ScopedLock lock (stateLock);
     if (! keepParameters)
     {
         // Only a preset of this product may replace the state: the store checks this

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MessageThreadHandOff.h"
+#include "core/ParameterState.h"
 #include "core/PreseteableProcessor.h"
 #include "presets/model/LiveModel.h"
 #include "presets/model/PresetManagerModel.h"
@@ -23,7 +24,14 @@ enum InputMode : int
 } // namespace QEL
 
 /** The makers' common processor base: buses, parameter state, the preset, MIDI-mapping
-    and Live Set models, host state and preset content. */
+    and Live Set models, host state and preset content.
+
+    A host builds, restores and saves the processor on a thread of its own while the plug-in's
+    timers, hand-offs and editor run on the message thread, which on Linux is the VST3 wrapper's
+    own thread until an editor is attached to the host's run loop. Whatever both may touch (the
+    parameter state's tree, the three models, the per-instance values) is used under `stateLock`
+    only; the audio thread never takes it: parameter changes reach the router there, which writes
+    atomics only. */
 class QELAudioProcessorBase : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener,
                               public juce::PreseteableProcessor,
@@ -72,6 +80,9 @@ public:
     /** Applies a preset file; with keepParameters only the preset is recorded. */
     void setPluginStateFromPreset (juce::File presetFile, bool keepParameters) override;
 
+    /** The lock the preset store applies, saves and records presets under: `stateLock`. */
+    juce::CriticalSection& getStateLock() override { return stateLock; }
+
     /** Called with a preset's tree before it replaces the parameter state. */
     virtual void onReplacingStateForPreset (juce::ValueTree presetTree);
 
@@ -104,6 +115,11 @@ public:
     void saveCurrentMidiMappingsToState();
 
     //==============================================================================
+    /** Guards the parameter state's tree, the three models and the per-instance values below between the host's
+        threads and the message thread. Held by the host-state and preset calls and by every message-thread task
+        that touches them; recursive, never taken on the audio thread. */
+    juce::CriticalSection stateLock;
+
     juce::String presetPath;
     std::atomic<bool> editorVisible { false };
     double sampleRate = 44100.0;
@@ -114,7 +130,7 @@ public:
     std::atomic<bool> midiLearnNoteFullValue { false };
 
     juce::UndoManager undoManager { 30000, 30 };
-    juce::AudioProcessorValueTreeState parameters;
+    QEL::ParameterState parameters;
 
     std::unique_ptr<juce::PresetManagerModel> presetManagerModel;
     std::unique_ptr<juce::QELMidiMappingsModel> midiMappingsModel;

@@ -65,7 +65,7 @@ void QELAudioProcessorEditorBase::loadPresetFromChooser()
 void QELAudioProcessorEditorBase::deleteCurrentPreset()
 {
     auto& store = *processorBase->presetManagerModel;
-    if (store.getIsFactoryPreset (store.currentPreset))
+    if (store.getIsFactoryPreset (store.getCurrentPreset()))
     {
         dialogs.inform ("Delete preset", "You can't delete factory presets");
         return;
@@ -74,7 +74,7 @@ void QELAudioProcessorEditorBase::deleteCurrentPreset()
     if (! dialogs.askYesNo ("Delete preset", "Delete current preset?"))
         return;
 
-    const auto current = store.currentPreset;
+    const auto current = store.getCurrentPreset();
     if (! store.getIsFactoryPreset (current) && store.isQELPreset (current))
     {
         current.deleteFile();
@@ -104,6 +104,7 @@ void QELAudioProcessorEditorBase::loadLiveSetFromChooser()
     auto& live = *processorBase->liveModel;
     live.getRootFolder().createDirectory();
     const auto file = dialogs.chooseFileToOpen ("Load Live Set", live.getRootFolder(), "*." + live.extension);
+    const juce::ScopedLock lock (processorBase->stateLock);
     if (file != juce::File())
         live.loadFromFile (file);
 }
@@ -113,12 +114,14 @@ void QELAudioProcessorEditorBase::saveLiveSetToChooser()
     auto& live = *processorBase->liveModel;
     live.getRootFolder().createDirectory();
     const auto file = dialogs.chooseFileToSave ("Save Live Set", live.getRootFolder(), "*." + live.extension);
+    const juce::ScopedLock lock (processorBase->stateLock);
     if (file != juce::File() && live.saveTo (file))
         live.loadFromFile (file);
 }
 
 void QELAudioProcessorEditorBase::clearCurrentLiveSet()
 {
+    const juce::ScopedLock lock (processorBase->stateLock);
     for (auto* group : processorBase->liveModel->groups)
         for (auto* scene : group->scenes)
             scene->presetPath = {};
@@ -130,6 +133,7 @@ void QELAudioProcessorEditorBase::loadMidiMappingsFromChooser()
     mappings.getRootFolder().createDirectory();
     const auto file =
         dialogs.chooseFileToOpen ("Load MIDI Mappings", mappings.getRootFolder(), "*." + mappings.extension);
+    const juce::ScopedLock lock (processorBase->stateLock);
     if (file != juce::File())
         mappings.loadFromFile (file);
 }
@@ -140,6 +144,7 @@ void QELAudioProcessorEditorBase::saveMidiMappingsToChooser()
     mappings.getRootFolder().createDirectory();
     const auto file =
         dialogs.chooseFileToSave ("Save MIDI Mappings", mappings.getRootFolder(), "*." + mappings.extension);
+    const juce::ScopedLock lock (processorBase->stateLock);
     if (file != juce::File() && mappings.saveTo (file))
         mappings.loadFromFile (file);
 }

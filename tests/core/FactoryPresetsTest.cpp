@@ -30,7 +30,7 @@ TEST_F (FactoryPresetsTest, ANewInstanceStartsFromEasyVocalChain)
 {
     OrvaneTessaroAudioProcessor processor;
 
-    EXPECT_EQ (processor.presetManagerModel->currentPreset,
+    EXPECT_EQ (processor.presetManagerModel->getCurrentPreset(),
                root.getChildFile ("Factory").getChildFile ("Easy Vocal Chain.orvane"));
     EXPECT_FALSE (processor.presetManagerModel->changed);
     EXPECT_EQ (processor.parameters.getRawParameterValue (Params::paramCompressCompression)->load(), 35.0f);

@@ -138,7 +138,7 @@ TEST_F (HostStateTest, SavingTwiceGivesIdenticalBlobs)
         }
         return true;
     };
-    ASSERT_TRUE (test_support::waitUntil (treeHoldsEveryValue, "the parameter state's timer to flush its values"));
+    ASSERT_TRUE (treeHoldsEveryValue()) << "the save wrote every value into the live tree";
     EXPECT_EQ (saveState (*processor), first);
 }
 
@@ -158,7 +158,7 @@ TEST_F (HostStateTest, RoundTripRestoresEveryParameterAndThePerInstanceValues)
         const auto expected = captureState (*source);
         EXPECT_EQ (differences (expected, captureState (*target)), "") << "changed " << changed;
         EXPECT_EQ (target->presetPath, lead.getFullPathName());
-        EXPECT_EQ (target->presetManagerModel->currentPreset.getFullPathName(), lead.getFullPathName());
+        EXPECT_EQ (target->presetManagerModel->getCurrentPreset().getFullPathName(), lead.getFullPathName());
         EXPECT_EQ (target->guiLastView, 4);
         EXPECT_EQ (target->eqHighFreq.load(), valueOf (*target, "paramEQHighFreq")) << "the router heard the restore";
     }
@@ -388,7 +388,7 @@ TEST_F (HostStateTest, MissingKeysGiveTheirDefaults)
           [] (Processor& p, const juce::File& targetPreset)
           {
               EXPECT_TRUE (p.presetPath.isEmpty());
-              EXPECT_EQ (p.presetManagerModel->currentPreset.getFullPathName(), targetPreset.getFullPathName())
+              EXPECT_EQ (p.presetManagerModel->getCurrentPreset().getFullPathName(), targetPreset.getFullPathName())
                   << "the store's preset is left alone";
           } },
     };
@@ -399,7 +399,7 @@ TEST_F (HostStateTest, MissingKeysGiveTheirDefaults)
         auto target = makeProcessor();
         const auto targetPreset = writePresetOf (*target, "Target");
         target->presetManagerModel->loadPreset (targetPreset, false);
-        ASSERT_EQ (target->presetManagerModel->currentPreset.getFullPathName(), targetPreset.getFullPathName());
+        ASSERT_EQ (target->presetManagerModel->getCurrentPreset().getFullPathName(), targetPreset.getFullPathName());
 
         const auto blob = editedBlob (*source, [&c] (juce::XmlElement& data) { data.removeAttribute (c.key); });
         restoreState (*target, blob);
@@ -430,7 +430,7 @@ TEST_F (HostStateTest, RelativePathsInTheBlobAreTreatedAsEmpty)
     restoreState (*processor, blob);
 
     EXPECT_TRUE (processor->presetPath.isEmpty());
-    EXPECT_EQ (processor->presetManagerModel->currentPreset.getFullPathName(), targetPreset.getFullPathName());
+    EXPECT_EQ (processor->presetManagerModel->getCurrentPreset().getFullPathName(), targetPreset.getFullPathName());
     EXPECT_EQ (processor->liveModel->currentFile.getFullPathName(), "");
 }
 
@@ -448,7 +448,7 @@ TEST_F (HostStateTest, LivePositionIsRestoredOnlyWhenTheScenePresetExists)
                                       data.setAttribute ("paramSceneGroup", 2);
                                       data.setAttribute ("paramScene", 3);
                                   });
-    const auto presetBefore = processor->presetManagerModel->currentPreset;
+    const auto presetBefore = processor->presetManagerModel->getCurrentPreset();
 
     for (const bool presetExists : { true, false })
     {
@@ -467,7 +467,7 @@ TEST_F (HostStateTest, LivePositionIsRestoredOnlyWhenTheScenePresetExists)
         EXPECT_EQ (live.activeScene, presetExists ? 3 : -1);
         EXPECT_EQ (live.browsedGroup, presetExists ? 2 : 0);
         EXPECT_EQ (live.browsedScene, presetExists ? 3 : -1);
-        EXPECT_EQ (target->presetManagerModel->currentPreset.getFullPathName(), presetBefore.getFullPathName())
+        EXPECT_EQ (target->presetManagerModel->getCurrentPreset().getFullPathName(), presetBefore.getFullPathName())
             << "no scene preset is loaded";
     }
 }

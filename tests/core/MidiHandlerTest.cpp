@@ -378,7 +378,7 @@ TEST_F (MidiHandlerTest, LiveSceneIsSelectedOnTheMessageThreadInTheGroupBrowsedT
 
     EXPECT_EQ (live.activeGroup, 1);
     EXPECT_EQ (live.activeScene, 3);
-    EXPECT_EQ (processor->presetManagerModel->currentPreset.getFullPathName(), preset.getFullPathName());
+    EXPECT_EQ (processor->presetManagerModel->getCurrentPreset().getFullPathName(), preset.getFullPathName());
     EXPECT_EQ (valueOf (*processor, "paramMix"), 75.0f) << "the scene's preset was applied";
 }
 
@@ -409,7 +409,7 @@ TEST_F (MidiHandlerTest, PresetMappingLoadsThePresetOnTheMessageThread)
     deliverPostedCalls();
 
     EXPECT_EQ (valueOf (*processor, "paramMix"), 75.0f);
-    EXPECT_EQ (processor->presetManagerModel->currentPreset.getFullPathName(), preset.getFullPathName());
+    EXPECT_EQ (processor->presetManagerModel->getCurrentPreset().getFullPathName(), preset.getFullPathName());
     EXPECT_EQ (processor->presetPath, preset.getFullPathName());
 }
 

@@ -105,7 +105,7 @@ TEST_F (PluginProcessorTest, ANewInstanceWithoutFactoryPresetStartsAtTheDefaults
 
     EXPECT_EQ (processor.presetManagerModel->extension, "orvane");
     EXPECT_EQ (processor.presetManagerModel->defaultName, "Init");
-    EXPECT_EQ (processor.presetManagerModel->currentPreset,
+    EXPECT_EQ (processor.presetManagerModel->getCurrentPreset(),
                processor.presetManagerModel->getRootPresetFolder().getChildFile ("Default.qelpreset"));
     EXPECT_FALSE (processor.presetManagerModel->changed);
     EXPECT_EQ (value (processor, Params::paramMix), 100.0f);
@@ -130,7 +130,7 @@ TEST_F (PluginProcessorTest, ANewInstanceStartsFromTheFactoryPresetWhenItIsThere
     EXPECT_EQ (value (processor, Params::paramMix), 50.0f);
     EXPECT_EQ (processor.eqLowGain.load(), -3.0f); // the router heard the change
     EXPECT_EQ (value (processor, Params::paramGainMix), 100.0f);
-    EXPECT_EQ (processor.presetManagerModel->currentPreset, factoryPreset());
+    EXPECT_EQ (processor.presetManagerModel->getCurrentPreset(), factoryPreset());
     EXPECT_FALSE (processor.presetManagerModel->changed);
     EXPECT_EQ (processor.presetPath, factoryPreset().getFullPathName());
 }
@@ -144,7 +144,7 @@ TEST_F (PluginProcessorTest, AFactoryFileOfAnotherProductIsIgnored)
     OrvaneTessaroAudioProcessor processor;
 
     EXPECT_EQ (value (processor, Params::paramMix), 100.0f);
-    EXPECT_NE (processor.presetManagerModel->currentPreset, factoryPreset());
+    EXPECT_NE (processor.presetManagerModel->getCurrentPreset(), factoryPreset());
 }
 
 TEST_F (PluginProcessorTest, OneProgramWithAnEmptyName)

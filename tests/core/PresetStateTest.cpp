@@ -123,7 +123,7 @@ TEST_F (PresetStateTest, ContentRoundTripsThroughAFile)
     const auto expected = captureState (*source).values;
     EXPECT_EQ (captureState (*processor).values, expected);
     EXPECT_EQ (processor->presetPath, file.getFullPathName());
-    EXPECT_EQ (processor->presetManagerModel->currentPreset.getFullPathName(), file.getFullPathName());
+    EXPECT_EQ (processor->presetManagerModel->getCurrentPreset().getFullPathName(), file.getFullPathName());
     EXPECT_FALSE (processor->presetManagerModel->changed);
 
     const auto live = liveAdditionalData (*processor);

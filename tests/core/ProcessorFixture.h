@@ -124,7 +124,7 @@ inline InstanceState captureState (Processor& p)
     s.inputMode = p.inputMode;
     s.changed = p.presetManagerModel->changed;
     s.presetPath = p.presetPath;
-    s.currentPreset = p.presetManagerModel->currentPreset.getFullPathName();
+    s.currentPreset = p.presetManagerModel->getCurrentPreset().getFullPathName();
     s.activeGroup = p.liveModel->activeGroup;
     s.activeScene = p.liveModel->activeScene;
     s.browsedGroup = p.liveModel->browsedGroup;

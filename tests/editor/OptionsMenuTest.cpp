@@ -79,7 +79,7 @@ TEST_F (EditorTest, FactoryPresetsCannotBeDeleted)
     ASSERT_TRUE (juce::File (TESSARO_RESOURCES_DIR)
                      .getChildFile ("presets/Factory/Easy Vocal Chain.orvane")
                      .copyFileTo (factory));
-    store.currentPreset = factory;
+    store.setCurrentPreset (factory);
 
     ScriptedDialogs script;
     auto& e = open();
@@ -95,7 +95,7 @@ TEST_F (EditorTest, DeletingAUserPresetAsksThenDeletes)
     const auto preset = store.getRootPresetFolder().getChildFile ("User/Mine.orvane");
     preset.getParentDirectory().createDirectory();
     processor->getPluginState()->writeTo (preset);
-    store.currentPreset = preset;
+    store.setCurrentPreset (preset);
 
     ScriptedDialogs script;
     auto& e = open();
@@ -117,7 +117,7 @@ TEST_F (EditorTest, DeletingWhenNoPresetFileIsCurrentDeletesNothing)
     auto& store = *processor->presetManagerModel;
     const auto notAPreset = sandbox.folder.getChildFile ("notes.txt");
     notAPreset.replaceWithText ("keep");
-    store.currentPreset = notAPreset;
+    store.setCurrentPreset (notAPreset);
 
     ScriptedDialogs script;
     auto& e = open();

@@ -44,6 +44,35 @@ bool PresetManagerModel::hasPresetFileShape (const File& file) const
     return QEL::ModelFiles::isLoadable (file, extension);
 }
 
+CriticalSection& PresetManagerModel::stateLock() const
+{
+    return processor != nullptr ? processor->getStateLock() : ownLock;
+}
+
+File PresetManagerModel::getCurrentPreset() const
+{
+    const ScopedLock lock (stateLock());
+    return currentPreset;
+}
+
+void PresetManagerModel::setCurrentPreset (const File& file)
+{
+    const ScopedLock lock (stateLock());
+    currentPreset = file;
+}
+
+void PresetManagerModel::addListener (Listener* listener)
+{
+    const ScopedLock lock (stateLock());
+    listeners.add (listener);
+}
+
+void PresetManagerModel::removeListener (Listener* listener)
+{
+    const ScopedLock lock (stateLock());
+    listeners.remove (listener);
+}
+
 bool PresetManagerModel::isQELPreset (const File& file) const
 {
     if (processor == nullptr || ! hasPresetFileShape (file))
@@ -64,6 +93,7 @@ bool PresetManagerModel::getIsFactoryPreset (const File& file) const
 
 void PresetManagerModel::loadPreset (const File& file, bool force)
 {
+    const ScopedLock lock (stateLock());
     if (! isQELPreset (file))
         return;
 
@@ -81,6 +111,7 @@ void PresetManagerModel::loadPreset (const File& file, bool force)
 
 bool PresetManagerModel::renameCurrentPreset (const String& newName)
 {
+    const ScopedLock lock (stateLock());
     if (! isAcceptablePresetName (newName) || currentPreset.getFileNameWithoutExtension().isEmpty())
         return false;
 
@@ -95,6 +126,7 @@ bool PresetManagerModel::renameCurrentPreset (const String& newName)
 
 bool PresetManagerModel::overwriteSelectedPresetWithProcessorState()
 {
+    const ScopedLock lock (stateLock());
     if (currentPreset == File() || ! currentPreset.existsAsFile() || processor == nullptr)
         return false;
 

@@ -14,8 +14,12 @@ namespace juce
     whether the parameters moved since it was loaded. It holds no preset contents:
     a chosen file is handed to the processor, which replaces its state from it.
 
-    Every operation runs on the message thread; only `changed` is also written by
-    the parameter listener, on whatever thread moved a parameter. */
+    Its operations run on the message thread, and the host's thread records the preset
+    of a restored state: each operation, and every read or write of the current preset,
+    holds the processor's state lock, so a preset is applied and recorded as one step.
+    `changed` is also written by the parameter listener, on whatever thread moved a
+    parameter, the audio thread included: it is atomic and needs no lock. The names and
+    the extension are set while the processor is built and never change afterwards. */
 class PresetManagerModel
 {
 public:
@@ -65,11 +69,17 @@ public:
         would leave "User" is refused with an empty File. */
     File findOrCreateUserBankFolder (const String& bank) const;
 
+    /** The preset last loaded or restored from a host state. */
+    File getCurrentPreset() const;
+
+    /** Records a preset as current without applying it (a restored host state names it). */
+    void setCurrentPreset (const File& file);
+
     /** Adds a listener (not owned). */
-    void addListener (Listener* listener) { listeners.add (listener); }
+    void addListener (Listener* listener);
 
     /** Removes a listener. */
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    void removeListener (Listener* listener);
 
     /** Last folder of the preset root. */
     String productName;
@@ -79,8 +89,6 @@ public:
     String defaultName;
     /** The extension, without dot, that marks a preset file of this product. */
     String extension;
-    /** The preset last loaded or restored from a host state. */
-    File currentPreset;
     /** True once a parameter moved after the current preset was applied. */
     std::atomic<bool> changed { false };
     /** Told about every applied preset; not owned. */
@@ -95,6 +103,12 @@ public:
 
 private:
     bool hasPresetFileShape (const File& file) const;
+    CriticalSection& stateLock() const;
+
+    /** The preset last loaded or restored from a host state; under the state lock. */
+    File currentPreset;
+    /** The lock of a store without a processor. */
+    mutable CriticalSection ownLock;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManagerModel)
 };

@@ -28,7 +28,7 @@ PresetMenuComponent::PresetMenuComponent (PresetManagerModel* presetModel, Prese
 
     recreatePresetMenu();
 
-    const auto name = model->currentPreset.getFileNameWithoutExtension();
+    const auto name = model->getCurrentPreset().getFileNameWithoutExtension();
     selectionPanel->label.setText (name, sendNotification);
     selectionPanel->label.setTooltip (name);
     timerCallback();
@@ -154,7 +154,7 @@ void PresetMenuComponent::recreatePresetMenu()
     addChildsToSubMenu (root.getChildFile ("QEL Community"), *communityMenu);
     addChildsToSubMenu (user, *userMenu);
 
-    const auto current = model->currentPreset;
+    const auto current = model->getCurrentPreset();
 
     if (factorySubMenu)
         mainMenu->addSubMenu ("Factory Presets", *factoryMenu, true, nullptr, current.isAChildOf (factory));
@@ -168,13 +168,13 @@ void PresetMenuComponent::recreatePresetMenu()
 
 bool PresetMenuComponent::isOverwritable() const
 {
-    return model->changed && ! model->getIsFactoryPreset (model->currentPreset);
+    return model->changed && ! model->getIsFactoryPreset (model->getCurrentPreset());
 }
 
 void PresetMenuComponent::addChildsToSubMenu (File folder, PopupMenu& menu)
 {
     QEL::PresetMenuTree::addChildren (
-        folder, menu, model->currentPreset,
+        folder, menu, model->getCurrentPreset(),
         [this] (Array<File>& files)
         {
             if (naturalFolderOrder)
@@ -194,14 +194,14 @@ void PresetMenuComponent::addPresetToSubMenu (File file, PopupMenu& menu)
 {
     if (itemImage.isNull())
     {
-        QEL::PresetMenuTree::addEntry (file, menu, presets, model->currentPreset, firstPresetItemId - 1);
+        QEL::PresetMenuTree::addEntry (file, menu, presets, model->getCurrentPreset(), firstPresetItemId - 1);
         return;
     }
 
     presets.add ({ presets.size() + 1, file.getFullPathName() });
     PopupMenu::Item item (file.getFileNameWithoutExtension());
     item.itemID = firstPresetItemId + presets.size() - 1;
-    item.isTicked = file.getFullPathName() == model->currentPreset.getFullPathName();
+    item.isTicked = file.getFullPathName() == model->getCurrentPreset().getFullPathName();
     item.customComponent = new CustomComponent();
     auto image = std::make_unique<DrawableImage>();
     image->setImage (itemImage);
@@ -248,12 +248,12 @@ void PresetMenuComponent::loadEntry (int index)
 
 void PresetMenuComponent::previousPreset()
 {
-    loadEntry (QEL::PresetMenuTree::stepIndex (presets, model->currentPreset, false));
+    loadEntry (QEL::PresetMenuTree::stepIndex (presets, model->getCurrentPreset(), false));
 }
 
 void PresetMenuComponent::nextPreset()
 {
-    loadEntry (QEL::PresetMenuTree::stepIndex (presets, model->currentPreset, true));
+    loadEntry (QEL::PresetMenuTree::stepIndex (presets, model->getCurrentPreset(), true));
 }
 
 void PresetMenuComponent::labelMouseDown (const MouseEvent& e)
@@ -271,7 +271,7 @@ void PresetMenuComponent::showMidiLearnMenu()
     if (! keepDefaultLook)
         menu.setLookAndFeel (menuLookAndFeel.get());
 
-    menu.addSectionHeader ("Preset: " + model->currentPreset.getFileName());
+    menu.addSectionHeader ("Preset: " + model->getCurrentPreset().getFileName());
     menu.addSeparator();
     menu.addItem (1, "MIDI learn...");
 
@@ -280,7 +280,7 @@ void PresetMenuComponent::showMidiLearnMenu()
         QELMidiMapping mapping;
         mapping.type = QELMidiMapping::presetType;
         mapping.signal = 0;
-        mapping.data1 = model->currentPreset.getFullPathName();
+        mapping.data1 = model->getCurrentPreset().getFullPathName();
         mapping.custom_value = -1;
         mapping.number = -1;
         mapping.is_momentary = false;
@@ -307,7 +307,7 @@ bool PresetMenuComponent::writePluginStateToFile (File file)
 
     recreatePresetMenu();
     // Writing over the current preset still clears its changed mark.
-    model->loadPreset (file, file.getFullPathName() == model->currentPreset.getFullPathName());
+    model->loadPreset (file, file.getFullPathName() == model->getCurrentPreset().getFullPathName());
     return true;
 }
 
@@ -321,7 +321,7 @@ void PresetMenuComponent::overwriteCurrentPreset()
     if (! dialogs.confirm ("Overwrite Preset", "Are you sure you want to overwrite current preset?"))
         return;
 
-    const auto current = model->currentPreset;
+    const auto current = model->getCurrentPreset();
     const auto written = overwriteThroughBar
                              ? current.existsAsFile() && QEL::PresetFiles::writeState (processor, current,
                                                              [this] (XmlElement& state)

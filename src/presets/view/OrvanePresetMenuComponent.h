@@ -97,7 +97,7 @@ protected:
     /** Gives the label a font when it differs from its present one. */
     void setLabelFont (const Font& font);
     /** The current preset's file. */
-    File currentFile() const { return model->currentPreset; }
+    File currentFile() const { return model->getCurrentPreset(); }
 
 private:
     void showCurrentName();

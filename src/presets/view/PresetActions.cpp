@@ -32,7 +32,7 @@ juce::String PresetActions::saveNew (juce::PresetManagerModel& model, const juce
 bool PresetActions::renameCurrent (juce::PresetManagerModel& model, const PresetDialogs& dialogs,
                                    const juce::String& newName)
 {
-    const auto current = model.currentPreset;
+    const auto current = model.getCurrentPreset();
 
     if (current.getFileNameWithoutExtension().isEmpty() || newName == current.getFileNameWithoutExtension())
         return false;

@@ -1,8 +1,10 @@
 #include "presets/model/PresetManagerModel.h"
-#include "presets/view/PresetActions.h"
 #include "PresetsTestSupport.h"
+#include "presets/view/PresetActions.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace presets_test;
 
@@ -19,7 +21,7 @@ struct RecordingPresetListener : public juce::PresetManagerModel::Listener
     void onPresetChange (juce::File file) override
     {
         notifiedFiles.add (file);
-        currentAtNotification.add (store.currentPreset);
+        currentAtNotification.add (store.getCurrentPreset());
         changedAtNotification.add (store.changed.load());
     }
 
@@ -66,7 +68,7 @@ protected:
 TEST_F (PresetManagerModelTest, StartsAtTheConstructionTimeDefaultPresetInsideTheSandbox)
 {
     EXPECT_EQ (root(), sandbox.temp.folder.getChildFile (".local/share/Orvane/Orvane Tessaro/Presets"));
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("Default.qelpreset"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("Default.qelpreset"));
     EXPECT_EQ (store.getDefaultPreset(), root().getChildFile ("Init.orvane"));
     EXPECT_EQ (store.collaboratorsFolder, "QEL Collaborators");
     EXPECT_FALSE (store.changed);
@@ -99,7 +101,7 @@ TEST_F (PresetManagerModelTest, RecognisesOnlyParsableFilesWithTheExtensionAndTh
         EXPECT_EQ (store.isQELPreset (file), c.isPreset) << c.path;
 
         store.loadPreset (file, true);
-        EXPECT_EQ (store.currentPreset == file, c.isPreset) << c.path;
+        EXPECT_EQ (store.getCurrentPreset() == file, c.isPreset) << c.path;
     }
 
     const auto folder = root().getChildFile ("User/Folder.orvane");
@@ -114,7 +116,7 @@ TEST_F (PresetManagerModelTest, RecognisesOnlyParsableFilesWithTheExtensionAndTh
 
 TEST_F (PresetManagerModelTest, LoadAppliesThenNotifiesWithTheOldPathThenClearsTheFlag)
 {
-    const auto previous = store.currentPreset;
+    const auto previous = store.getCurrentPreset();
     const auto preset = writePreset ("Factory/Easy Vocal Chain.orvane");
 
     store.loadPreset (preset, false);
@@ -124,7 +126,7 @@ TEST_F (PresetManagerModelTest, LoadAppliesThenNotifiesWithTheOldPathThenClearsT
     ASSERT_EQ (listener.notifiedFiles, juce::Array<juce::File> { preset });
     EXPECT_EQ (listener.currentAtNotification[0], previous) << "listeners run before the path changes";
     EXPECT_TRUE (listener.changedAtNotification[0]) << "the applied state moved parameters";
-    EXPECT_EQ (store.currentPreset, preset);
+    EXPECT_EQ (store.getCurrentPreset(), preset);
     EXPECT_FALSE (store.changed);
 }
 
@@ -147,7 +149,7 @@ TEST_F (PresetManagerModelTest, ReloadOfTheCurrentPathNeedsForceAndACaseDifferen
 
     store.loadPreset (sameNameOtherCase, false);
     EXPECT_EQ (processor.appliedFiles.size(), 3);
-    EXPECT_EQ (store.currentPreset.getFullPathName(), sameNameOtherCase.getFullPathName());
+    EXPECT_EQ (store.getCurrentPreset().getFullPathName(), sameNameOtherCase.getFullPathName());
 }
 
 TEST_F (PresetManagerModelTest, LoadHookSeesEveryRecognisedPresetBeforeTheCurrentPathCheck)
@@ -169,7 +171,7 @@ TEST_F (PresetManagerModelTest, MissingFactoryPresetLeavesTheStartState)
 {
     store.loadPreset (root().getChildFile ("Factory/Easy Vocal Chain.orvane"), false);
 
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("Default.qelpreset"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("Default.qelpreset"));
     EXPECT_FALSE (store.changed);
     EXPECT_TRUE (processor.appliedFiles.isEmpty());
     EXPECT_TRUE (listener.notifiedFiles.isEmpty());
@@ -211,7 +213,7 @@ TEST_F (PresetManagerModelTest, RenameMovesTheCurrentPresetAndLoadsIt)
     const auto renamed = root().getChildFile ("User/New Name.orvane");
     EXPECT_FALSE (original.exists());
     EXPECT_TRUE (renamed.existsAsFile());
-    EXPECT_EQ (store.currentPreset, renamed);
+    EXPECT_EQ (store.getCurrentPreset(), renamed);
     EXPECT_EQ (processor.appliedFiles.getLast(), renamed);
     EXPECT_EQ (listener.notifiedFiles.getLast(), renamed);
     EXPECT_FALSE (store.changed);
@@ -227,7 +229,7 @@ TEST_F (PresetManagerModelTest, RenameOntoAnExistingPresetReplacesIt)
 
     EXPECT_FALSE (original.exists());
     EXPECT_EQ (juce::parseXML (other)->getStringAttribute ("marker"), "mine");
-    EXPECT_EQ (store.currentPreset, other);
+    EXPECT_EQ (store.getCurrentPreset(), other);
     EXPECT_EQ (processor.appliedFiles.getLast(), other);
 }
 
@@ -259,16 +261,16 @@ TEST_F (PresetManagerModelTest, RenameRefusesNamesThatLeaveTheFolderOrHideTheFil
 
     EXPECT_EQ (preset.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false), folderBefore);
     EXPECT_FALSE (root().getChildFile ("User/Escaped.orvane").exists());
-    EXPECT_EQ (store.currentPreset, preset);
+    EXPECT_EQ (store.getCurrentPreset(), preset);
     EXPECT_EQ (processor.appliedFiles.size(), 1);
 }
 
 TEST_F (PresetManagerModelTest, RenameWithoutACurrentFileDoesNothing)
 {
-    store.currentPreset = root().getChildFile ("User/Gone.orvane");
+    store.setCurrentPreset (root().getChildFile ("User/Gone.orvane"));
     EXPECT_FALSE (store.renameCurrentPreset ("Other"));
 
-    store.currentPreset = juce::File();
+    store.setCurrentPreset (juce::File());
     EXPECT_FALSE (store.renameCurrentPreset ("Other"));
     EXPECT_TRUE (processor.appliedFiles.isEmpty());
 }
@@ -305,7 +307,7 @@ TEST_F (PresetManagerModelTest, OverwriteKeepsTheFlagWhenThereIsNothingToWriteOr
 
     for (const auto& current : { preset, folder, juce::File(), unwritable })
     {
-        store.currentPreset = current;
+        store.setCurrentPreset (current);
         store.changed = true;
 
         EXPECT_FALSE (store.overwriteSelectedPresetWithProcessorState()) << current.getFullPathName();
@@ -428,5 +430,31 @@ TEST_F (PresetManagerModelTest, NamesThatLeaveTheFolderAreRefusedAndTouchNothing
 
     EXPECT_EQ (sandbox.temp.folder.findChildFiles (juce::File::findFilesAndDirectories, true), everythingBefore);
     EXPECT_TRUE (preset.existsAsFile());
-    EXPECT_EQ (store.currentPreset, preset);
+    EXPECT_EQ (store.getCurrentPreset(), preset);
+}
+
+// A host restores and saves on its own thread while the editor loads presets on the message thread: the store
+// applies a preset and records it as one step under the processor's state lock, and reads the current preset
+// under it too.
+TEST_F (PresetManagerModelTest, ApplyingAndRecordingAPresetHoldsTheProcessorsStateLock)
+{
+    const auto preset = writePreset ("Factory/Easy Vocal Chain.orvane");
+    bool otherThreadGotTheLock = true;
+    processor.onApply = [this, &otherThreadGotTheLock]
+    {
+        std::thread other (
+            [this, &otherThreadGotTheLock]
+            {
+                otherThreadGotTheLock = processor.stateLock.tryEnter();
+                if (otherThreadGotTheLock)
+                    processor.stateLock.exit();
+            });
+        other.join();
+    };
+
+    store.loadPreset (preset, false);
+
+    ASSERT_EQ (processor.appliedFiles, juce::Array<juce::File> { preset });
+    EXPECT_FALSE (otherThreadGotTheLock);
+    EXPECT_EQ (store.getCurrentPreset(), preset);
 }

@@ -64,9 +64,12 @@ struct RecordingProcessor : public juce::PreseteableProcessor
 
     juce::String getProductId() override { return "orvane_tessaro"; }
 
+    juce::CriticalSection& getStateLock() override { return stateLock; }
+
     juce::Array<juce::File> appliedFiles;
     juce::Array<bool> keepParametersFlags;
     std::function<void()> onApply;
     juce::String stateMarker { "current state" };
+    juce::CriticalSection stateLock;
 };
 } // namespace presets_test

@@ -74,7 +74,7 @@ TEST_F (GenericPresetMenuTest, DispatchStepsAndReset)
     EXPECT_EQ (processor.appliedFiles.size(), 1);
 
     bar->nextPreset(); // into the hidden collaborators folder
-    EXPECT_EQ (store.currentPreset, guest);
+    EXPECT_EQ (store.getCurrentPreset(), guest);
     bar->nextPreset();
     EXPECT_EQ (processor.appliedFiles.size(), 2);
 
@@ -90,7 +90,7 @@ TEST_F (GenericPresetMenuTest, DispatchStepsAndReset)
 
     const auto init = writePreset ("Init.orvane");
     bar->performMenuResult (1005);
-    EXPECT_EQ (store.currentPreset, init);
+    EXPECT_EQ (store.getCurrentPreset(), init);
 }
 
 TEST_F (GenericPresetMenuTest, ThousandsOfPresetsNeverReachTheActionIds)
@@ -101,7 +101,7 @@ TEST_F (GenericPresetMenuTest, ThousandsOfPresetsNeverReachTheActionIds)
     bar->saveItems = true;
 
     bar->performMenuResult (firstItem + 999); // the 1000th preset loads; nothing is overwritten
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("Factory/P0999.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("Factory/P0999.orvane"));
     EXPECT_TRUE (dialogs.confirms.isEmpty());
 }
 
@@ -137,7 +137,7 @@ TEST_F (GenericPresetMenuTest, SaveAsWritesIntoABankAndAsksBeforeReplacing)
     EXPECT_EQ (dialogs.forms[0].initial.bank, "Bank 1");
     EXPECT_EQ (dialogs.forms[0].nameLabel, "Preset");
     const auto lead = root().getChildFile ("User/Lead.orvane");
-    EXPECT_EQ (store.currentPreset, lead);
+    EXPECT_EQ (store.getCurrentPreset(), lead);
     EXPECT_FALSE (juce::parseXML (lead)->hasAttribute ("type"));
 
     processor.stateMarker = "second";
@@ -164,13 +164,13 @@ TEST_F (GenericPresetMenuTest, ExportWritesAnywhereAndLoadsOnlyPresets)
     dialogs.fileToSave.getParentDirectory().createDirectory();
     bar->performMenuResult (1004);
     EXPECT_EQ (dialogs.chooserTitles, juce::StringArray ({ "Export current preset" }));
-    EXPECT_EQ (store.currentPreset, dialogs.fileToSave);
+    EXPECT_EQ (store.getCurrentPreset(), dialogs.fileToSave);
 
-    const auto before = store.currentPreset;
+    const auto before = store.getCurrentPreset();
     dialogs.fileToSave = sandbox.folder.getChildFile ("Desktop/Shared");
     bar->performMenuResult (1004);
     EXPECT_TRUE (dialogs.fileToSave.existsAsFile());
-    EXPECT_EQ (store.currentPreset, before);
+    EXPECT_EQ (store.getCurrentPreset(), before);
 
     processor.stateMarker = "changed";
     bar->performMenuResult (1004); // exists: asked, "No"
@@ -283,7 +283,7 @@ TEST_F (GenericPresetMenuTest, LayoutFontAndRename)
     juce::TextEditor editor;
     editor.setText ("Renamed");
     panel.editorHidden (&panel.label, editor);
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("User/Renamed.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("User/Renamed.orvane"));
     EXPECT_EQ (panel.label.getText(), "Renamed");
     EXPECT_FALSE (panel.label.getFont().isItalic() && store.changed);
 }

@@ -76,19 +76,19 @@ TEST_F (OrvanePresetMenuTest, PreviousAndNextFollowTheMenuWithoutWrapping)
     auto bar = makeBar();
 
     bar->nextPreset(); // from the last factory preset into the user tree
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("User/Lead.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("User/Lead.orvane"));
     bar->nextPreset();
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("User/Lead.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("User/Lead.orvane"));
     EXPECT_EQ (processor.appliedFiles.size(), 2); // the load at the end did nothing
 
     bar->previousPreset();
     bar->previousPreset();
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("Factory/_02 Pop/Pop A.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("Factory/_02 Pop/Pop A.orvane"));
     EXPECT_EQ (bar->presetLabel.getText(), "Pop A");
 
     store.loadPreset (root().getChildFile ("Init.orvane"), false);
     bar->previousPreset();
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("Init.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("Init.orvane"));
 }
 
 TEST_F (OrvanePresetMenuTest, EmptyTreeGivesEmptySubMenusAndInertSteps)
@@ -193,7 +193,7 @@ TEST_F (OrvanePresetMenuTest, SaveAsWritesIntoTheChosenBankAndMakesItCurrent)
 
     const auto saved = root().getChildFile ("User/Bank 1/Lead.orvane");
     EXPECT_TRUE (store.isQELPreset (saved));
-    EXPECT_EQ (store.currentPreset, saved);
+    EXPECT_EQ (store.getCurrentPreset(), saved);
     EXPECT_EQ (bar->presetLabel.getText(), "Lead");
     EXPECT_EQ (bar->getPresetId (saved), 1);
     EXPECT_TRUE (dialogs.warnings.isEmpty());
@@ -292,11 +292,11 @@ TEST_F (OrvanePresetMenuTest, FailedWriteIsReported)
     auto bar = makeBar();
     bar->showBankSelector = false;
     writeText (root().getChildFile ("User"), "a file where the user folder should be");
-    const auto before = store.currentPreset;
+    const auto before = store.getCurrentPreset();
 
     bar->saveNewPreset (answer ("Lead"));
     EXPECT_EQ (dialogs.warnings, juce::StringArray ({ "Save preset: An error occured while saving your preset" }));
-    EXPECT_EQ (store.currentPreset, before);
+    EXPECT_EQ (store.getCurrentPreset(), before);
 }
 
 TEST_F (OrvanePresetMenuTest, ReturnInTheLabelRenamesAfterAskingBeforeReplacing)
@@ -322,7 +322,7 @@ TEST_F (OrvanePresetMenuTest, ReturnInTheLabelRenamesAfterAskingBeforeReplacing)
     editor.setText ("Lead 2");
     bar->editorHidden (&bar->presetLabel, editor);
     EXPECT_FALSE (lead.existsAsFile());
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("User/Lead 2.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("User/Lead 2.orvane"));
     EXPECT_EQ (bar->presetLabel.getText(), "Lead 2");
 }
 
@@ -333,5 +333,5 @@ TEST_F (OrvanePresetMenuTest, BrowseLoadsTheChosenFile)
     dialogs.fileToOpen = elsewhere;
     bar->buttonClicked (bar->browseButton.get());
     EXPECT_EQ (dialogs.chooserTitles, juce::StringArray ({ "Load preset" }));
-    EXPECT_EQ (store.currentPreset, elsewhere);
+    EXPECT_EQ (store.getCurrentPreset(), elsewhere);
 }

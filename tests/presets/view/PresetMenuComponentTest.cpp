@@ -146,10 +146,10 @@ TEST_F (ProductPresetBarTest, ArrowsStepInMenuOrder)
     build();
 
     bar->nextButton.onClick();
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("Factory/B/Two.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("Factory/B/Two.orvane"));
     bar->nextButton.onClick();
     bar->nextButton.onClick();
-    EXPECT_EQ (store.currentPreset, root().getChildFile ("Factory/A One.orvane"));
+    EXPECT_EQ (store.getCurrentPreset(), root().getChildFile ("Factory/A One.orvane"));
     bar->previousButton.onClick();
     EXPECT_EQ (bar->presetLabel.getText(), "Two");
 }
