@@ -5,8 +5,10 @@ Takes each compile command of src/dsp, src/chain, src/modules and src/core from 
 compile_commands.json, runs it with Debian's aarch64 cross compiler and -fsyntax-only (the build's own
 flags and defines, x86 tuning flags left out), and fails when any source does not compile. Ninja runs
 the checks, so a source is checked again only when it, a header it includes or its command changed.
+Given an aarch64 build folder as well (tools/aarch64-tests.sh), only the sources that build does not
+compile are checked: the ones on the plug-in wrapper, whose modules need the target's graphics libraries.
 
-Usage: check-aarch64.py [build folder]   (default: build/ beside tools/)
+Usage: check-aarch64.py [build folder [aarch64 build folder]]   (default: build/ beside tools/)
 Environment: TESSARO_JOBS (parallel compilers, default 4), TESSARO_CROSS_CXX (default aarch64-linux-gnu-g++).
 """
 
@@ -80,9 +82,16 @@ def write_ninja_file(folder, sources, compiler, root):
     return stamps
 
 
+def compiled_sources(build):
+    """The sources a build compiles, from its compile_commands.json."""
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        return {os.path.realpath(e["file"]) for e in json.load(f)}
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build"))
+    cross_build = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
     compiler = os.environ.get("TESSARO_CROSS_CXX", "aarch64-linux-gnu-g++")
     jobs = int(os.environ.get("TESSARO_JOBS", "4"))
 
@@ -99,6 +108,10 @@ def main():
     if not audio_path:
         print(f"check-aarch64: no audio-path sources in {database}")
         return 1
+    cross_compiled = compiled_sources(cross_build) if cross_build else set()
+    audio_path = [e for e in audio_path if os.path.realpath(e["file"]) not in cross_compiled]
+    if cross_build:
+        print(f"check-aarch64: {len(cross_compiled)} sources compiled by the aarch64 build")
 
     # Each source is checked again only when it, a header it includes or its command changed.
     folder = os.path.join(build, "aarch64-check")
@@ -112,8 +125,8 @@ def main():
     if run.returncode != 0:
         print(run.stdout, file=sys.stderr)
 
-    print(f"check-aarch64: {len(stamps) - len(failed)} of {len(stamps)} audio-path sources compile for aarch64 "
-          f"({seconds:.0f} s)")
+    print(f"check-aarch64: {len(stamps) - len(failed)} of {len(stamps)} {'other ' if cross_build else ''}audio-path "
+          f"sources compile for aarch64 ({seconds:.0f} s)")
     for stamp in sorted(failed):
         print(f"  fails: {os.path.basename(stamp)[:-len('.checked')]}")
     return 1 if failed or run.returncode != 0 else 0

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config python3
-    g++-aarch64-linux-gnu
+    g++-aarch64-linux-gnu qemu-user-static
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs every test through ctest.
+# Installs what the tests need, builds, and runs every test through ctest (the audio path's tests on
+# aarch64 too, cross-built and run under emulation as the test Aarch64AudioPath).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSARO_BUILD_DIR:-$root/build}"
@@ -10,9 +11,6 @@ export CI="${CI:-1}"
 
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
-
-# The audio path must compile for aarch64 too (the build's own flags, Debian's cross compiler).
-python3 "$root/tools/check-aarch64.py" "$build"
 
 cd "$build"
 ctest --output-on-failure -j "${TESSARO_JOBS:-$(nproc)}" --timeout 900
