@@ -15,6 +15,7 @@ list(FILTER TESSARO_AUDIO_PATH_TEST_SOURCES EXCLUDE REGEX "/ReverbHandOverStress
 list(APPEND TESSARO_AUDIO_PATH_TEST_SOURCES
      "${CMAKE_CURRENT_SOURCE_DIR}/chain/TessaroProcessorTest.cpp"
      "${CMAKE_CURRENT_SOURCE_DIR}/core/MessageThreadHandOffTest.cpp"
+     "${CMAKE_CURRENT_SOURCE_DIR}/core/PageMemoryTest.cpp"
      "${CMAKE_CURRENT_SOURCE_DIR}/HandOffsPending.cpp"
      "${CMAKE_CURRENT_SOURCE_DIR}/TestMain.cpp")
 

@@ -8,7 +8,7 @@ file(GLOB_RECURSE TESSARO_AUDIO_PATH_SOURCES CONFIGURE_DEPENDS
      "${CMAKE_CURRENT_SOURCE_DIR}/src/modules/*.cpp")
 list(APPEND TESSARO_AUDIO_PATH_SOURCES
      "${CMAKE_CURRENT_SOURCE_DIR}/src/chain/TessaroProcessor.cpp"
-     "${CMAKE_CURRENT_SOURCE_DIR}/src/core/FreedMemory.cpp"
+     "${CMAKE_CURRENT_SOURCE_DIR}/src/core/PageMemory.cpp"
      "${CMAKE_CURRENT_SOURCE_DIR}/src/core/MessageThreadWaker.cpp"
      "${CMAKE_CURRENT_SOURCE_DIR}/src/core/Params.cpp"
      "${CMAKE_CURRENT_SOURCE_DIR}/src/core/PlatformPaths.cpp"
