@@ -42,45 +42,32 @@ void ReverbBuilderThread::moduleUnloading()
     if (builder == nullptr)
         return;
 
-    std::thread ended;
+    // The thread ends after the serve in progress; a holder deleted later finds the builder whole and asks nothing
+    // of a thread any more.
+    std::thread running;
     {
         const std::lock_guard<std::mutex> lock (builder->clientsLock);
-        if (! builder->clients.empty())
-            return;
-        std::vector<std::shared_ptr<Client>>().swap (builder->clients);
-        ended = std::move (builder->thread);
-        builder->threadEnded = false;
+        builder->stopping = true;
+        running = std::move (builder->thread);
+        if (builder->clients.empty())
+            std::vector<std::shared_ptr<Client>>().swap (builder->clients);
     }
-    if (ended.joinable())
-    {
-        builder->wake.post(); // a thread still serving the last client finds none when it is done
-        ended.join();
-    }
+    builder->wake.post();
+    if (running.joinable())
+        running.join();
 }
 
 void ReverbBuilderThread::add (std::shared_ptr<Client> client)
 {
     const std::lock_guard<std::mutex> lock (clientsLock);
     clients.push_back (std::move (client));
-    startThreadIfNeeded();
-}
-
-// A thread that has not ended yet serves the new client too; one that has ended is joined (it is returning) and
-// replaced.
-void ReverbBuilderThread::startThreadIfNeeded()
-{
-    if (thread.joinable() && ! threadEnded)
-        return;
-    if (thread.joinable())
-        thread.join();
-    threadEnded = false;
-    thread = std::thread ([this, generation = ++threadGeneration] { run (generation); });
+    if (! thread.joinable() && ! stopping)
+        thread = std::thread ([this] { run(); });
 }
 
 void ReverbBuilderThread::remove (const Client& client)
 {
     std::shared_ptr<Client> removed;
-    std::thread idle;
     {
         const std::lock_guard<std::mutex> lock (clientsLock);
         const auto found = std::find_if (clients.begin(), clients.end(),
@@ -89,21 +76,7 @@ void ReverbBuilderThread::remove (const Client& client)
             return;
         removed = std::move (*found);
         clients.erase (found);
-
-        if (clients.empty())
-        {
-            // The thread ends once it finds no client. An idle one is joined here; one serving a client ends when
-            // that serve is done, which nobody waits for.
-            wake.post();
-            if (! serving && thread.joinable())
-            {
-                idle = std::move (thread);
-                ++threadGeneration;
-            }
-        }
     }
-    if (idle.joinable())
-        idle.join();
     // Freed here, outside the lock, unless the thread is serving it: then the thread frees it when done.
 }
 
@@ -111,12 +84,6 @@ void ReverbBuilderThread::request (Client& client) noexcept
 {
     client.wanted.store (true, std::memory_order_release);
     wake.post();
-}
-
-bool ReverbBuilderThread::isRunning() const
-{
-    const std::lock_guard<std::mutex> lock (clientsLock);
-    return thread.joinable() && ! threadEnded;
 }
 
 std::vector<std::shared_ptr<ReverbBuilderThread::Client>> ReverbBuilderThread::takeWantedClients()
@@ -128,7 +95,7 @@ std::vector<std::shared_ptr<ReverbBuilderThread::Client>> ReverbBuilderThread::t
     return wanted;
 }
 
-void ReverbBuilderThread::run (unsigned generation)
+void ReverbBuilderThread::run()
 {
     lowerPriority();
     nameThread();
@@ -139,27 +106,14 @@ void ReverbBuilderThread::run (unsigned generation)
         std::vector<std::shared_ptr<Client>> wanted;
         {
             const std::lock_guard<std::mutex> lock (clientsLock);
-            if (generation != threadGeneration)
-            {
-                wake.post(); // let go by remove(): what woke it may be meant for the next thread
+            if (stopping)
                 return;
-            }
-            if (clients.empty())
-            {
-                threadEnded = true;
-                return;
-            }
             wanted = takeWantedClients();
-            serving = ! wanted.empty();
         }
 
         // A client removed meanwhile stays alive in this list until its serve has ended.
         for (const auto& client : wanted)
             client->serve();
-        wanted.clear();
-
-        const std::lock_guard<std::mutex> lock (clientsLock);
-        serving = false;
     }
 }
 

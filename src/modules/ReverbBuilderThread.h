@@ -16,11 +16,9 @@ namespace tessaro::dsp
     A holder registers a client, which the thread keeps alive while it serves it, so a holder that goes away
     never waits for a build in progress: the client finishes it, sees it abandoned and frees what it made.
 
-    The thread runs while any client is registered: the first starts it, and the last joins it, or when it is
-    serving a client then, lets it end by itself once that serve is done. The builder itself is never destroyed, so a
-   holder deleted at any time, even by a host's exit handlers after the module's own static objects have gone, finds it
-   whole. When the module unloads with no client left, the ended thread is joined and the builder's memory given back.
- */
+    The thread starts with the first client and ends when the module unloads or the process exits (after the serve
+    in progress). The builder itself is never destroyed, so a holder deleted at any time, even by a host's exit
+    handlers after the module's own static objects have gone, finds it whole. */
 class ReverbBuilderThread
 {
 public:
@@ -40,28 +38,24 @@ public:
     /** The process's builder, made on first use and never destroyed. */
     static ReverbBuilderThread& instance();
 
-    /** Serves the client from now on, starting the thread if none runs (not the audio thread). */
+    /** Serves the client from now on, starting the thread if none runs yet (not the audio thread). */
     void add (std::shared_ptr<Client> client);
-    /** Stops serving the client; never waits for a serve in progress, which keeps the client alive until it ends.
-        After the last client the thread ends by itself (not the audio thread). */
+    /** Stops serving the client; never waits for a serve in progress, which keeps the client alive until it ends
+        (not the audio thread). */
     void remove (const Client& client);
     /** Asks for the client to be served soon. Any thread, the audio thread included: one flag and one semaphore
         post, no lock, no allocation. */
     void request (Client& client) noexcept;
 
-    /** True while a builder thread is running (it may be ending). */
-    bool isRunning() const;
-
-    /** The module unloads or the process exits: with no client left, joins the ended thread and gives back the
-        builder's memory; with clients left (a host that deletes instances later) leaves everything as it is. */
+    /** The module unloads or the process exits: the thread ends after the serve in progress and is joined; with no
+        client left the builder's memory is given back too. Later requests are not served. */
     static void moduleUnloading();
 
 private:
     ReverbBuilderThread() = default;
     ~ReverbBuilderThread() = delete;
 
-    void run (unsigned generation);
-    void startThreadIfNeeded();
+    void run();
     static void lowerPriority() noexcept;
     static void nameThread() noexcept;
 
@@ -71,14 +65,10 @@ private:
     std::vector<std::shared_ptr<Client>> takeWantedClients();
 
     QEL::WakeSemaphore wake;
-    mutable std::mutex clientsLock;
+    std::mutex clientsLock;
     std::vector<std::shared_ptr<Client>> clients;
     std::thread thread;
-    /** Set by the thread (under clientsLock) when it has found no client and ends. */
-    bool threadEnded = false;
-    /** True while the thread serves clients (under clientsLock). */
-    bool serving = false;
-    /** Counts the threads started; a thread whose number is no longer current was let go (under clientsLock). */
-    unsigned threadGeneration = 0;
+    /** Set (under clientsLock) when the module unloads: the thread ends. */
+    bool stopping = false;
 };
 } // namespace tessaro::dsp

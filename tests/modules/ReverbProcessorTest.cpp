@@ -1,6 +1,5 @@
 #include "ReverbTestEngine.h"
 #include "WaitUntil.h"
-#include "modules/ReverbBuilderThread.h"
 
 #include <gtest/gtest.h>
 
@@ -642,22 +641,4 @@ TEST_F (ReverbHolder, AThreadScheduledInRealTimeNeverBuilds)
 #else
     GTEST_SKIP() << "real-time scheduling is read on Linux";
 #endif
-}
-
-// The builder thread runs while any holder lives; when the last goes it ends, and the next holder starts it again.
-TEST_F (ReverbHolder, TheBuilderThreadEndsWithTheLastHolderAndComesBackWithTheNext)
-{
-    auto& builder = tessaro::dsp::ReverbBuilderThread::instance();
-    {
-        MarkerHolder holder;
-        EXPECT_TRUE (builder.isRunning());
-    }
-    EXPECT_TRUE (test_support::waitUntil ([&] { return ! builder.isRunning(); }, "the builder thread to end"));
-
-    MarkerHolder next;
-    prepare (next);
-    run (next, blockSize);
-    next.setReverbType (2);
-    EXPECT_TRUE (
-        test_support::waitUntil ([&] { return next.hasPendingEngine(); }, "the new builder thread to deliver"));
 }
