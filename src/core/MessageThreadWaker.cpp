@@ -11,11 +11,12 @@ namespace
     alignas (MessageThreadWaker) unsigned char wakerStorage[sizeof (MessageThreadWaker)];
     std::atomic<MessageThreadWaker*> madeWaker { nullptr };
 
-    /** Made when the module loads, so it goes after everything made later when the module unloads. */
-    struct WakerUnloadGuard
+    /** Made right after the waker, so it goes when the module unloads or the process exits before anything made
+        later: the thread ends first. */
+    struct ThreadStopper
     {
-        ~WakerUnloadGuard() { MessageThreadWaker::moduleUnloading(); }
-    } wakerUnloadGuard;
+        ~ThreadStopper() { MessageThreadWaker::moduleUnloading(); }
+    };
 } // namespace
 
 MessageThreadWaker& MessageThreadWaker::instance()
@@ -26,6 +27,7 @@ MessageThreadWaker& MessageThreadWaker::instance()
         madeWaker.store (made);
         return made;
     }();
+    static const ThreadStopper stopper;
     return *waker;
 }
 
@@ -34,6 +36,8 @@ void MessageThreadWaker::moduleUnloading()
     if (auto* waker = madeWaker.load())
     {
         const juce::ScopedLock sl (waker->lock);
+        waker->stopThread();
+        waker->deliveryCallPosted.store (false, std::memory_order_release);
         if (waker->clients.empty())
             std::vector<Client*>().swap (waker->clients);
     }

@@ -62,8 +62,8 @@ public:
     /** True while the waker's thread runs (while any client is registered). */
     static bool isThreadRunning();
 
-    /** The module unloads or the process exits: with no client left, gives back the waker's memory; with clients
-        left (a host that deletes instances later) leaves everything as it is. */
+    /** The module unloads or the process exits: the thread ends (later requests are not delivered) and, with no
+        client left, the waker's memory is given back; a client that leaves later finds the waker whole. */
     static void moduleUnloading();
 
 private:

@@ -18,11 +18,12 @@ namespace
     alignas (ReverbBuilderThread) unsigned char builderStorage[sizeof (ReverbBuilderThread)];
     std::atomic<ReverbBuilderThread*> madeBuilder { nullptr };
 
-    /** Made when the module loads, so it goes after everything made later when the module unloads. */
-    struct BuilderUnloadGuard
+    /** Made right after the builder, so it goes when the module unloads or the process exits before anything the
+        engines use that was made later (their tables): the thread ends first. */
+    struct ThreadStopper
     {
-        ~BuilderUnloadGuard() { ReverbBuilderThread::moduleUnloading(); }
-    } builderUnloadGuard;
+        ~ThreadStopper() { ReverbBuilderThread::moduleUnloading(); }
+    };
 } // namespace
 
 ReverbBuilderThread& ReverbBuilderThread::instance()
@@ -33,6 +34,7 @@ ReverbBuilderThread& ReverbBuilderThread::instance()
         madeBuilder.store (made);
         return made;
     }();
+    static const ThreadStopper stopper;
     return *builder;
 }
 
