@@ -375,7 +375,8 @@ TEST_F (ReverbHolder, DestructionFreesTheRunningTheFadingAndTheParkedEngine)
         holder.buildChosenEngine();
         EXPECT_EQ (enginesAlive(), 3);
     }
-    EXPECT_EQ (enginesAlive(), 0);
+    // The parked engine goes when the builder, if it is serving the holder just then, lets it go.
+    EXPECT_TRUE (settlesAt (0));
 }
 
 // A reset that arrives while the chosen engine is still being built lets the engine of the old type go (a new holder
