@@ -1,19 +1,58 @@
 #include "core/MessageThreadWaker.h"
 
 #include <algorithm>
+#include <new>
 
 namespace QEL
 {
+namespace
+{
+    // In the module's own static storage, never destroyed: it goes with the module's memory when it unloads.
+    alignas (MessageThreadWaker) unsigned char wakerStorage[sizeof (MessageThreadWaker)];
+    std::atomic<MessageThreadWaker*> madeWaker { nullptr };
+
+    /** Made right after the waker, so it goes when the module unloads or the process exits before anything made
+        later: the thread ends first. */
+    struct ThreadStopper
+    {
+        ~ThreadStopper() { MessageThreadWaker::moduleUnloading(); }
+    };
+} // namespace
+
 MessageThreadWaker& MessageThreadWaker::instance()
 {
-    static MessageThreadWaker waker;
-    return waker;
+    static MessageThreadWaker* const waker = []
+    {
+        auto* made = new (wakerStorage) MessageThreadWaker();
+        madeWaker.store (made);
+        return made;
+    }();
+    static const ThreadStopper stopper;
+    return *waker;
 }
 
-MessageThreadWaker::~MessageThreadWaker()
+void MessageThreadWaker::moduleUnloading()
 {
-    const juce::ScopedLock sl (lock);
-    stopThread();
+    if (auto* waker = madeWaker.load())
+    {
+        const juce::ScopedLock sl (waker->lock);
+        waker->stopThread();
+        waker->deliveryCallPosted.store (false, std::memory_order_release);
+        if (waker->clients.empty())
+            std::vector<Client*>().swap (waker->clients);
+    }
+}
+
+bool MessageThreadWaker::isDeliveryCallQueued()
+{
+    return instance().deliveryCallPosted.load (std::memory_order_acquire);
+}
+
+bool MessageThreadWaker::isThreadRunning()
+{
+    auto& waker = instance();
+    const juce::ScopedLock sl (waker.lock);
+    return waker.thread.joinable();
 }
 
 bool MessageThreadWaker::hasPendingDeliveries()

@@ -17,8 +17,10 @@ namespace QEL
     call to the message thread (JUCE's posts lock and allocate, which is fine there), and the message thread runs
     deliver() of every client that asked. While nothing is asked for, nothing runs: no timer, no tick.
 
-    The thread lives while any client does. Clients register and leave under one lock that is also held around
-    the deliveries, so a client that leaves from another thread waits for a delivery in progress. */
+    The thread lives while any client does: the first starts it and the last joins it. Clients register and
+    leave under one lock that is also held around the deliveries, so a client that leaves from another thread
+    waits for a delivery in progress. The waker itself is never destroyed, so a client that leaves at any time,
+    even from a host's exit handlers after the module's own static objects have gone, finds it whole. */
 class MessageThreadWaker
 {
 public:
@@ -54,11 +56,19 @@ public:
 
     /** Message thread: true while a delivery that some client asked for has not run yet. Tests wait for this. */
     static bool hasPendingDeliveries();
+    /** True while a call to the message thread is queued and has not started: the waker's thread has acted on a
+        request. Tests wait for this. */
+    static bool isDeliveryCallQueued();
+    /** True while the waker's thread runs (while any client is registered). */
+    static bool isThreadRunning();
 
-    ~MessageThreadWaker();
+    /** The module unloads or the process exits: the thread ends (later requests are not delivered) and, with no
+        client left, the waker's memory is given back; a client that leaves later finds the waker whole. */
+    static void moduleUnloading();
 
 private:
     MessageThreadWaker() = default;
+    ~MessageThreadWaker() = delete;
     static MessageThreadWaker& instance();
 
     void add (Client& client);

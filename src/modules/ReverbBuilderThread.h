@@ -14,8 +14,11 @@ namespace tessaro::dsp
     reverb holder. It sleeps until a holder asks for it; an idle process wakes it never.
 
     A holder registers a client, which the thread keeps alive while it serves it, so a holder that goes away
-    never waits for a build in progress: the client finishes it, sees it abandoned and frees what it made. The
-    thread starts on first use and is joined when the module unloads. */
+    never waits for a build in progress: the client finishes it, sees it abandoned and frees what it made.
+
+    The thread starts with the first client and ends when the module unloads or the process exits (after the serve
+    in progress). The builder itself is never destroyed, so a holder deleted at any time, even by a host's exit
+    handlers after the module's own static objects have gone, finds it whole. */
 class ReverbBuilderThread
 {
 public:
@@ -32,10 +35,10 @@ public:
         std::atomic<bool> wanted { false };
     };
 
-    /** The process's builder thread, started on first use. */
+    /** The process's builder, made on first use and never destroyed. */
     static ReverbBuilderThread& instance();
 
-    /** Serves the client from now on (not the audio thread). */
+    /** Serves the client from now on, starting the thread if none runs yet (not the audio thread). */
     void add (std::shared_ptr<Client> client);
     /** Stops serving the client; never waits for a serve in progress, which keeps the client alive until it ends
         (not the audio thread). */
@@ -44,22 +47,28 @@ public:
         post, no lock, no allocation. */
     void request (Client& client) noexcept;
 
-    /** Stops and joins the thread after the serve in progress. */
-    ~ReverbBuilderThread();
+    /** The module unloads or the process exits: the thread ends after the serve in progress and is joined; with no
+        client left the builder's memory is given back too. Later requests are not served. */
+    static void moduleUnloading();
 
 private:
-    ReverbBuilderThread();
+    ReverbBuilderThread() = default;
+    ~ReverbBuilderThread() = delete;
+
     void run();
     static void lowerPriority() noexcept;
+    static void nameThread() noexcept;
 
     /** The builder's niceness where threads have one: below the audio thread's, above idle work. */
     static constexpr int builderNiceness = 10;
+    /** Takes the clients that asked to be served (caller holds clientsLock). */
     std::vector<std::shared_ptr<Client>> takeWantedClients();
 
     QEL::WakeSemaphore wake;
-    std::atomic<bool> stopping { false };
     std::mutex clientsLock;
     std::vector<std::shared_ptr<Client>> clients;
     std::thread thread;
+    /** Set (under clientsLock) when the module unloads: the thread ends. */
+    bool stopping = false;
 };
 } // namespace tessaro::dsp

@@ -10,6 +10,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace tessaro::dsp
 {
 namespace
@@ -23,12 +27,26 @@ namespace
         thread_local int depth = 0;
         return depth;
     }
+
+    /** True on a thread the system schedules in real time, as hosts run their audio threads where they may. */
+    bool scheduledInRealTime() noexcept
+    {
+#if defined(__linux__)
+        const int policy = sched_getscheduler (0);
+        return policy == SCHED_FIFO || policy == SCHED_RR;
+#else
+        return false;
+#endif
+    }
 } // namespace
 
 //==============================================================================
 struct ReverbProcessor::BuildSide : ReverbBuilderThread::Client
 {
-    explicit BuildSide (EngineFactory engineFactory) : factory (std::move (engineFactory)) {}
+    BuildSide (EngineFactory engineFactory, std::function<void()> seam)
+        : factory (std::move (engineFactory)), whileDeciding (std::move (seam))
+    {
+    }
     ~BuildSide() override { delete pending.exchange (nullptr); }
 
     void serve() override { buildChosenEngine (true); }
@@ -38,13 +56,15 @@ struct ReverbProcessor::BuildSide : ReverbBuilderThread::Client
     void buildChosenEngine (bool freeRetired, bool sameTime = false);
     /** A new engine of a type, configured and prepared (caller holds buildLock). */
     std::unique_ptr<EngineRecord> build (int type, double rate);
-    bool chosenEngineIsReady (int type, double rate, bool sameTime) const noexcept;
+    bool chosenEngineIsReady (int type, double rate, bool sameTime) const;
+    bool parkedEngineServes (int type, double rate, bool sameTime) const noexcept;
     /** Frees a parked engine of another type or rate than chosen (caller holds buildLock). */
     void freeUnwantedParkedEngine (int type, double rate);
     void publish (std::unique_ptr<EngineRecord> record);
     void listAndFaultIn (EngineRecord& record) const;
 
     const EngineFactory factory;
+    const std::function<void()> whileDeciding;
     std::atomic<float> decay { 50.0f };
     std::atomic<int> chosenType { 0 };
     /** Counts type choices and discarded tails, so the builder knows when to look again. */
@@ -58,6 +78,15 @@ struct ReverbProcessor::BuildSide : ReverbBuilderThread::Client
     /** Set when the holder has gone: a build in progress is finished and freed with this side. */
     std::atomic<bool> abandoned { false };
     std::atomic<EngineRecord*> pending { nullptr };
+    /** What the engine parked last was built for. Only holders of the build lock park engines, so while one of them
+        sees the slot filled it holds that engine: it reads these instead of the engine, which the audio thread may
+        take and a holder's destructor free at any moment. */
+    std::atomic<int> parkedType { 0 };
+    std::atomic<double> parkedRate { 0.0 };
+    std::atomic<float> parkedDecay { 50.0f };
+    /** Odd while the audio side moves engines out of the slot and has not yet published the type it took: the
+        builder's decision reads the slot and the taken type only between two equal, even values. */
+    std::atomic<unsigned> takeSerial { 0 };
     RetiredQueue retired;
     /** Held while an engine is built and published, and while prepare sorts the engines; the audio thread takes
         it only in offline processing. */
@@ -109,7 +138,8 @@ bool ReverbProcessor::RetiredQueue::freeAll()
 }
 
 //==============================================================================
-ReverbProcessor::ReverbProcessor (EngineFactory factory) : side (std::make_shared<BuildSide> (std::move (factory)))
+ReverbProcessor::ReverbProcessor (EngineFactory factory, std::function<void()> whileDeciding)
+    : side (std::make_shared<BuildSide> (std::move (factory), std::move (whileDeciding)))
 {
     ReverbBuilderThread::instance().add (side);
 }
@@ -187,8 +217,28 @@ bool ReverbProcessor::buildsOnCallingThread() const noexcept
     if (side->preparedRate.load() <= 0.0)
         return false; // prepare builds it, for the rate it will run at
 
-    return BuildOnThisThread::isActive() ||
-           (! blockRunSincePrepare.load() && std::this_thread::get_id() == setUpThread.load());
+    const bool settingUp = BuildOnThisThread::isActive() ||
+                           (! blockRunSincePrepare.load() && std::this_thread::get_id() == setUpThread.load());
+    // A host may prepare, restore or automate on the thread that runs its blocks: that thread never builds (offline,
+    // its next block builds what it needs).
+    return settingUp && ! isProcessingThread();
+}
+
+bool ReverbProcessor::isProcessingThread() const noexcept
+{
+    return std::this_thread::get_id() == processingThread.load() || scheduledInRealTime();
+}
+
+void ReverbProcessor::noteProcessingThread() noexcept
+{
+    if (const auto self = std::this_thread::get_id(); processingThread.load (std::memory_order_relaxed) != self)
+        processingThread.store (self);
+}
+
+void ReverbProcessor::noteHostBlock() noexcept
+{
+    blockRunSincePrepare.store (true, std::memory_order_relaxed);
+    noteProcessingThread();
 }
 
 void ReverbProcessor::requestBuilder() noexcept
@@ -224,21 +274,41 @@ std::unique_ptr<ReverbProcessor::EngineRecord> ReverbProcessor::BuildSide::build
 void ReverbProcessor::BuildSide::freeUnwantedParkedEngine (int type, double rate)
 {
     // A holder switched off runs no block that would take it; only holders of the build lock park engines, so the
-    // exchange returns this one or nothing (the audio thread took it).
-    const auto* parked = pending.load();
-    if (parked != nullptr && (parked->type != type || parked->sampleRate != rate))
+    // exchange returns the engine parked last or nothing (the audio thread took it).
+    if (pending.load() != nullptr && (parkedType.load() != type || parkedRate.load() != rate))
         delete pending.exchange (nullptr, std::memory_order_acq_rel);
 }
 
-bool ReverbProcessor::BuildSide::chosenEngineIsReady (int type, double rate, bool sameTime) const noexcept
+bool ReverbProcessor::BuildSide::parkedEngineServes (int type, double rate, bool sameTime) const noexcept
 {
-    if (type == 0 || runningType.load() == type)
+    return pending.load() != nullptr && parkedType.load() == type && parkedRate.load() == rate &&
+           (! sameTime || parkedDecay.load() == decay.load());
+}
+
+// The audio thread empties the slot a moment before it publishes the type it took: a look between the two would
+// find neither and build that engine again. Looks that a take overlapped are made again.
+bool ReverbProcessor::BuildSide::chosenEngineIsReady (int type, double rate, bool sameTime) const
+{
+    if (type == 0)
         return true;
 
-    // Only holders of the build lock free a parked engine, so it can be read here.
-    const auto* parked = pending.load();
-    return parked != nullptr && parked->type == type && parked->sampleRate == rate &&
-           (! sameTime || parked->decay == decay.load());
+    for (;;)
+    {
+        const unsigned before = takeSerial.load();
+        if ((before & 1u) != 0)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+
+        bool ready = runningType.load() == type;
+        if (whileDeciding)
+            whileDeciding();
+        ready = ready || parkedEngineServes (type, rate, sameTime);
+
+        if (takeSerial.load() == before)
+            return ready;
+    }
 }
 
 void ReverbProcessor::BuildSide::buildChosenEngine (bool freeRetired, bool sameTime)
@@ -291,6 +361,9 @@ void ReverbProcessor::BuildSide::listAndFaultIn (EngineRecord& record) const
 
 void ReverbProcessor::BuildSide::publish (std::unique_ptr<EngineRecord> record)
 {
+    parkedType.store (record->type);
+    parkedRate.store (record->sampleRate);
+    parkedDecay.store (record->decay);
     // An engine parked before and not taken is no longer wanted; this thread may free it.
     std::unique_ptr<EngineRecord> replaced { pending.exchange (record.release(), std::memory_order_acq_rel) };
 }
@@ -386,6 +459,7 @@ void ReverbProcessor::startAsANewHolder() noexcept
 
     // A new holder would start with the chosen engine: take it if it is parked (or taken and warming up) and
     // ready, without a crossfade. The parked one is the newer.
+    const TakeWindow window (*side);
     std::unique_ptr<EngineRecord> record { side->pending.exchange (nullptr, std::memory_order_acq_rel) };
     if (! isReadyToRun (record))
         retire (record);
@@ -400,6 +474,16 @@ void ReverbProcessor::startAsANewHolder() noexcept
         running = std::move (record);
 
     publishTakenType();
+}
+
+ReverbProcessor::TakeWindow::TakeWindow (BuildSide& buildSide) noexcept : side (buildSide)
+{
+    side.takeSerial.fetch_add (1);
+}
+
+ReverbProcessor::TakeWindow::~TakeWindow()
+{
+    side.takeSerial.fetch_add (1);
 }
 
 void ReverbProcessor::publishTakenType() noexcept
@@ -460,6 +544,8 @@ void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
         side->pending.load (std::memory_order_acquire) == nullptr || ! side->retired.hasRoom (2))
         return;
 
+    // The type taken is published before the builder can look again.
+    const TakeWindow window (*side);
     std::unique_ptr<EngineRecord> record { side->pending.exchange (nullptr, std::memory_order_acq_rel) };
     if (record == nullptr)
         return;
@@ -544,7 +630,7 @@ void ReverbProcessor::processImpl (const float* const*, float* const* out, int n
                                    int numOutputChannels)
 {
     const bool firstBlock = ! blockRunSincePrepare.load (std::memory_order_relaxed);
-    blockRunSincePrepare.store (true, std::memory_order_relaxed);
+    noteHostBlock();
     if (fadeLength == 0 && fadingOut != nullptr)
         retire (fadingOut);
 

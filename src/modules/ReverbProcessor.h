@@ -28,6 +28,8 @@ namespace tessaro::dsp
     BuildOnThisThread scope) is built on that thread and is in place for the first block (replacing outright an engine
     that no block has played yet), and in offline processing
     the audio thread builds a chosen engine itself and crossfades to it in the block the choice arrives in.
+    The thread that processes the blocks (the one that has run them, or one the system schedules in real time) never
+    builds, locks or frees in real time, whatever it is asked to set up: its choices go to the builder thread.
     The reverb time is handed over as an atomic and applied at the start of a block. */
 class ReverbProcessor : public juce::QELProcessorBase
 {
@@ -36,8 +38,10 @@ public:
     /** Builds the engine of a type (1..4) with its own recipe, or nullptr; called on whichever thread builds. */
     using EngineFactory = std::function<std::unique_ptr<Engine> (int type)>;
 
-    /** Switched on, no engine, reverb time 50; engines come from the factory (the product's by default). */
-    explicit ReverbProcessor (EngineFactory factory = makeEngine);
+    /** Switched on, no engine, reverb time 50; engines come from the factory (the product's by default).
+        `whileDeciding` (tests) runs on a thread that decides whether to build, between its look at the type the
+        audio thread took and its look at the parked engine. */
+    explicit ReverbProcessor (EngineFactory factory = makeEngine, std::function<void()> whileDeciding = {});
     /** Frees every engine it holds; a build in progress is abandoned to the builder thread, never waited for. */
     ~ReverbProcessor() override;
 
@@ -49,8 +53,9 @@ public:
     void setReverbTime (float percent);
     /** True while the host renders offline: a type change then takes effect in the block it arrives in. */
     void setNonRealtime (bool isNonRealtime) noexcept { offline.store (isNonRealtime); }
-    /** The host has run a block, also one in which this holder was off and did not process (audio thread). */
-    void noteHostBlock() noexcept { blockRunSincePrepare.store (true, std::memory_order_relaxed); }
+    /** The host has run a block, also one in which this holder was off and did not process (audio thread): the
+        calling thread is the one that processes. */
+    void noteHostBlock() noexcept;
 
     /** While one is alive on a thread, a type chosen on that thread is built there and parked for the next block
         (a restored state, a preset load). */
@@ -150,8 +155,24 @@ private:
     /** What the builder thread shares with the holder; it outlives the holder while a build runs. */
     struct BuildSide;
 
+    /** While alive, the audio side moves engines out of the slot and publishes the type it took, as one step for
+        a thread that decides whether to build. */
+    class TakeWindow
+    {
+    public:
+        explicit TakeWindow (BuildSide& buildSide) noexcept;
+        ~TakeWindow();
+        TakeWindow (const TakeWindow&) = delete;
+        TakeWindow& operator= (const TakeWindow&) = delete;
+
+    private:
+        BuildSide& side;
+    };
+
     static void applySharedSettings (Engine& engine, float decayPercent);
     bool buildsOnCallingThread() const noexcept;
+    bool isProcessingThread() const noexcept;
+    void noteProcessingThread() noexcept;
     void requestBuilder() noexcept;
 
     void applyPendingDecay();
@@ -177,6 +198,8 @@ private:
         thread builds a choice in place meanwhile, and the first block starts the chosen engine without a fade. */
     std::atomic<bool> blockRunSincePrepare { false };
     std::atomic<std::thread::id> setUpThread {};
+    /** The thread that ran the last block (or host block); never one to build on in real time. */
+    std::atomic<std::thread::id> processingThread {};
     std::atomic<bool> offline { false };
     juce::AudioBuffer<float> incomingScratch, outgoingScratch;
 

@@ -6,9 +6,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using test_support::waitUntil;
 
@@ -25,6 +33,31 @@ class MessageThreadHandOffTest : public ::testing::Test
 protected:
     juce::ScopedJuceInitialiser_GUI juce;
 };
+
+/** The calling thread's id in the system's thread list (0 where there is none to read). */
+long systemThreadId()
+{
+#if defined(__linux__)
+    return (long) syscall (SYS_gettid);
+#else
+    return 0;
+#endif
+}
+
+/** True while the thread of this process with that id sleeps, waiting for a lock for instance; true where the thread
+    list cannot be read. */
+bool threadSleeps (long id)
+{
+#if defined(__linux__)
+    std::ifstream stat ("/proc/self/task/" + std::to_string (id) + "/stat");
+    const std::string text { std::istreambuf_iterator<char> (stat), std::istreambuf_iterator<char>() };
+    const auto nameEnd = text.rfind (')');
+    return nameEnd != std::string::npos && nameEnd + 2 < text.size() && text[nameEnd + 2] == 'S';
+#else
+    juce::ignoreUnused (id);
+    return true;
+#endif
+}
 } // namespace
 
 // Several threads post at once: nothing arrives before the message loop runs, then everything arrives, each
@@ -101,28 +134,33 @@ TEST_F (MessageThreadHandOffTest, RecordsQueuedAtDestructionAreDropped)
 TEST_F (MessageThreadHandOffTest, StopWaitsForTheConsumerInProgressAndDeliversNothingAfter)
 {
     std::atomic<bool> inside { false }, stopping { false }, stopReturned { false };
+    std::atomic<long> stopperId { 0 };
     std::vector<int> received;
     bool stopReturnedWhileInside = false;
-    QEL::MessageThreadHandOff<int> handOff { [&] (int v)
-                                             {
-                                                 received.push_back (v);
-                                                 if (v != 1)
-                                                     return;
-                                                 inside = true;
-                                                 while (! stopping)
-                                                     std::this_thread::yield();
-                                                 // Gives a stop() that does not wait the chance to return.
-                                                 const auto end =
-                                                     std::chrono::steady_clock::now() + std::chrono::milliseconds (100);
-                                                 while (! stopReturned && std::chrono::steady_clock::now() < end)
-                                                     std::this_thread::yield();
-                                                 stopReturnedWhileInside = stopReturned;
-                                             } };
+    QEL::MessageThreadHandOff<int> handOff {
+        [&] (int v)
+        {
+            received.push_back (v);
+            if (v != 1)
+                return;
+            inside = true;
+            while (! stopping)
+                std::this_thread::yield();
+            // Until a stop() that does not wait has returned, or the stopping
+            // thread sleeps in stop(), waiting for this call to end.
+            const auto end =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds (test_support::waitDeadlineMs);
+            while (! stopReturned && ! threadSleeps (stopperId) && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            stopReturnedWhileInside = stopReturned;
+        }
+    };
 
     std::thread ([&handOff] { handOff.post (1); }).join();
     std::thread stopper (
         [&]
         {
+            stopperId = systemThreadId();
             test_support::waitFor ([&] { return inside.load(); });
             handOff.post (2);
             stopping = true;

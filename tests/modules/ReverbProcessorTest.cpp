@@ -5,8 +5,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 using reverb_test::MarkerEngine;
 using reverb_test::MarkerHolder;
@@ -369,7 +375,8 @@ TEST_F (ReverbHolder, DestructionFreesTheRunningTheFadingAndTheParkedEngine)
         holder.buildChosenEngine();
         EXPECT_EQ (enginesAlive(), 3);
     }
-    EXPECT_EQ (enginesAlive(), 0);
+    // The parked engine goes when the builder, if it is serving the holder just then, lets it go.
+    EXPECT_TRUE (settlesAt (0));
 }
 
 // A reset that arrives while the chosen engine is still being built lets the engine of the old type go (a new holder
@@ -485,4 +492,154 @@ TEST_F (ReverbHolder, DestructionDoesNotWaitForABuildInProgress)
     ASSERT_TRUE (
         test_support::waitUntil ([&] { return MarkerEngine::built.load() > builtBefore; }, "the build to go on"));
     EXPECT_TRUE (settlesAt (0)) << "the abandoned engine is freed by the builder";
+}
+
+// The audio thread takes the parked engine while the builder decides whether to build: the builder sees it taken,
+// never an empty slot beside the old type, and builds no second one.
+//   builder:  looks at the type taken (Bright Room) | held at the gate ........... | looks at the slot
+//   audio:                                            a block takes the Cathedral |
+TEST_F (ReverbHolder, TheBuilderNeverBuildsAgainTheEngineABlockIsTakingOver)
+{
+    MarkerHolder holder;
+    prepare (holder);
+    holder.setReverbType (1);
+    holder.buildChosenEngine();
+    run (holder, fadeSamples);
+    holder.setReverbType (3);
+    holder.buildChosenEngine();
+    ASSERT_TRUE (holder.hasPendingEngine());
+    const int builtBefore = MarkerEngine::built.load();
+
+    holder.decisionGate.arm();
+    holder.setReverbType (3); // from the thread that runs the blocks: the builder looks again
+    ASSERT_TRUE (holder.decisionGate.waitForArrival()) << "the builder to decide";
+    run (holder, blockSize);
+    EXPECT_FALSE (holder.hasPendingEngine()) << "the block took the Cathedral";
+    holder.decisionGate.release();
+
+    holder.buildChosenEngine(); // returns once the builder's decision has ended
+    EXPECT_EQ (MarkerEngine::built.load(), builtBefore) << "a second Cathedral was built";
+    EXPECT_FALSE (holder.hasPendingEngine());
+    run (holder, 2 * fadeSamples);
+    EXPECT_EQ (holder.getCurrentType(), 3);
+    EXPECT_TRUE (settlesAt (1));
+}
+
+// A host deletes the holder while the builder decides whether to build, just after a block took the parked engine:
+// the builder never reads that engine, which went with the holder (AddressSanitizer reports such a read).
+TEST_F (ReverbHolder, AHolderDeletedWhileTheBuilderDecidesLeavesItNothingToRead)
+{
+    std::weak_ptr<reverb_test::MarkerControls> inUse;
+    reverb_test::DecisionGate* gate = nullptr;
+    bool arrived = false;
+    {
+        MarkerHolder holder;
+        inUse = holder.controlsInUse();
+        gate = &holder.decisionGate;
+        prepare (holder);
+        holder.setReverbType (1);
+        holder.buildChosenEngine();
+        run (holder, fadeSamples);
+        holder.setReverbType (3);
+        holder.buildChosenEngine();
+
+        gate->arm();
+        holder.setReverbType (3);
+        arrived = gate->waitForArrival();
+        run (holder, blockSize); // takes the Cathedral, which the holder frees with itself
+    }
+    EXPECT_TRUE (arrived) << "the builder to decide";
+    gate->release(); // the gate lives as long as the builder serves what is left of the holder
+    EXPECT_TRUE (test_support::waitUntil ([&] { return inUse.expired(); }, "the builder to let the holder go"));
+    EXPECT_TRUE (settlesAt (0));
+}
+
+// Off chosen while the builder builds the chosen engine: once built, the engine no longer wanted is freed, and
+// nothing stays parked for a type nobody chose.
+TEST_F (ReverbHolder, OffChosenDuringABuildLeavesNoEngineParked)
+{
+    MarkerHolder holder;
+    prepare (holder);
+    run (holder, blockSize);
+    BuildGate gate;
+    gate.holdBuildsOf (holder);
+    const int builtBefore = MarkerEngine::built.load();
+    holder.setReverbType (2);
+    ASSERT_TRUE (test_support::waitUntil ([&] { return gate.building.load(); }, "the builder to start building"));
+    holder.setReverbType (0);
+    gate.release = true;
+
+    EXPECT_TRUE (test_support::waitUntil (
+        [&] { return MarkerEngine::built.load() > builtBefore && enginesAlive() == 0 && ! holder.hasPendingEngine(); },
+        "the unwanted engine to be built and freed"))
+        << (holder.hasPendingEngine() ? "an engine is parked" : "");
+}
+
+// A host that activates on its audio thread: after blocks ran there, it prepares again there and sets the type in
+// the first block (automation, or a state it restores there). That thread never builds; the builder delivers the
+// engine, as during playback.
+TEST_F (ReverbHolder, TheThreadThatRunsTheBlocksNeverBuildsInRealTime)
+{
+    for (const bool restoring : { false, true })
+    {
+        SCOPED_TRACE (restoring ? "a state restored on the audio thread" : "automation in the first block");
+        std::atomic<int> buildsHere { 0 };
+        const auto audioThread = std::this_thread::get_id();
+        MarkerHolder holder;
+        holder.duringBuild = [&buildsHere, audioThread]
+        {
+            if (std::this_thread::get_id() == audioThread)
+                ++buildsHere;
+        };
+        prepare (holder);
+        run (holder, blockSize);
+        prepare (holder);
+        {
+            std::optional<tessaro::dsp::ReverbProcessor::BuildOnThisThread> scope;
+            if (restoring)
+                scope.emplace();
+            holder.setReverbType (2);
+            holder.setReverbTime (30.0f);
+        }
+        EXPECT_EQ (buildsHere.load(), 0);
+        ASSERT_TRUE (
+            test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver the engine"));
+        run (holder, 2 * fadeSamples);
+        EXPECT_EQ (holder.getCurrentType(), 2);
+        EXPECT_EQ (buildsHere.load(), 0);
+    }
+}
+
+// A thread the system schedules in real time is an audio thread even before it has run a block: a type chosen there
+// right after prepare is left to the builder.
+TEST_F (ReverbHolder, AThreadScheduledInRealTimeNeverBuilds)
+{
+#if defined(__linux__)
+    std::atomic<int> buildsThere { 0 };
+    bool scheduled = false;
+    MarkerHolder holder;
+    std::thread audio (
+        [&]
+        {
+            sched_param parameters {};
+            parameters.sched_priority = sched_get_priority_min (SCHED_FIFO);
+            scheduled = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+            if (! scheduled)
+                return;
+            holder.duringBuild = [&buildsThere, self = std::this_thread::get_id()]
+            {
+                if (std::this_thread::get_id() == self)
+                    ++buildsThere;
+            };
+            prepare (holder);
+            holder.setReverbType (4);
+        });
+    audio.join();
+    if (! scheduled)
+        GTEST_SKIP() << "this process may not schedule a thread in real time";
+    EXPECT_EQ (buildsThere.load(), 0);
+    EXPECT_TRUE (test_support::waitUntil ([&] { return holder.hasPendingEngine(); }, "the builder to deliver"));
+#else
+    GTEST_SKIP() << "real-time scheduling is read on Linux";
+#endif
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Waiting.h"
+#include "core/WakeSemaphore.h"
 #include "modules/ReverbProcessor.h"
 
 #include <atomic>
@@ -87,6 +89,31 @@ public:
     int resetCount = 0;
 };
 
+/** Holds the first decision whether to build made after `arm`, between its look at the type the audio thread took
+    and its look at the parked engine, until `release`: a test acts on the other side meanwhile. */
+struct DecisionGate
+{
+    /** The next decision stops at the gate. */
+    void arm() { armed.store (true); }
+    /** Waits until a decision stands at the gate (false when the suite's deadline passed first). */
+    bool waitForArrival() { return arrived.waitFor (test_support::waitDeadlineMs); }
+    /** Lets the decision at the gate go on. */
+    void release() { go.post(); }
+
+    /** Called by the deciding thread. */
+    void pass()
+    {
+        if (! armed.exchange (false))
+            return;
+        arrived.post();
+        go.wait();
+    }
+
+private:
+    std::atomic<bool> armed { false };
+    QEL::WakeSemaphore arrived, go;
+};
+
 /** What a marker holder's engine factory reads; shared with the factory, which may outlive the holder on the
     builder thread. */
 struct MarkerControls
@@ -94,6 +121,7 @@ struct MarkerControls
     std::atomic<int> failingType { -1 };
     /** Runs while an engine is being built, after the request has read the holder's rate. */
     std::function<void()> duringBuild;
+    DecisionGate decisionGate;
 };
 
 /** The holder with marker engines; the type set in failingType throws as if memory ran out. */
@@ -104,6 +132,9 @@ public:
 
     std::atomic<int>& failingType;
     std::function<void()>& duringBuild;
+    DecisionGate& decisionGate;
+    /** Expires once the holder and whatever of it the builder thread still serves are gone. */
+    std::weak_ptr<MarkerControls> controlsInUse() const { return controls; }
 
     MarkerEngine* running() const { return static_cast<MarkerEngine*> (getCurrentEngine()); }
 
@@ -117,11 +148,56 @@ private:
                   if (shared->duringBuild)
                       shared->duringBuild();
                   return std::make_unique<MarkerEngine> (type);
-              }),
-          failingType (shared->failingType), duringBuild (shared->duringBuild), controls (std::move (shared))
+              },
+              [shared] { shared->decisionGate.pass(); }),
+          failingType (shared->failingType), duringBuild (shared->duringBuild), decisionGate (shared->decisionGate),
+          controls (std::move (shared))
     {
     }
 
     std::shared_ptr<MarkerControls> controls;
+};
+} // namespace reverb_test
+
+namespace reverb_test
+{
+/** Keeps the process's one builder thread busy with a build of its own holder until destroyed: an engine asked of the
+    builder meanwhile does not come, so a test sees exactly what was built without it. */
+class StalledBuilder
+{
+public:
+    StalledBuilder()
+    {
+        holder.prepare ({ 48000.0, 64, 2 });
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        holder.process (block.getArrayOfWritePointers(), block.getArrayOfWritePointers(), 64, 2, 2);
+        holder.duringBuild = [this]
+        {
+            if (left.load())
+                return;
+            building.post();
+            leave.wait();
+            left.store (true);
+        };
+        holder.setReverbType (1); // from the thread that ran its block: left to the builder
+        stalled = building.waitFor (test_support::waitDeadlineMs);
+    }
+
+    ~StalledBuilder()
+    {
+        leave.post();
+        if (stalled)
+            test_support::waitFor ([this] { return left.load(); });
+        // The abandoned build ends on the builder thread, which frees it.
+    }
+
+    /** False when the builder did not start the build within the suite's deadline. */
+    bool stalled = false;
+
+private:
+    QEL::WakeSemaphore building, leave;
+    std::atomic<bool> left { false };
+    MarkerHolder holder;
 };
 } // namespace reverb_test

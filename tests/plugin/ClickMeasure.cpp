@@ -1,13 +1,13 @@
 #include "plugin/ClickMeasure.h"
 
+#include "plugin/ReverbBuilderWatch.h"
 #include "plugin/Vst3TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace tessaro::test
 {
@@ -20,10 +20,6 @@ namespace
     constexpr int dropoutWindow = 132;         // 3 ms
     constexpr double floorPerSample = 1.0e-10; // -100 dBFS
     constexpr float amplitude = 0.125892541f;  // -18 dBFS
-
-    constexpr float heardDifference = 1.0e-6f; // -120 dBFS: a change that is this far from the held render is heard
-    constexpr double waitingPace = 5.0;        // until a change is heard, audio runs at a fifth of real time
-    constexpr double longestWaitSeconds = 10.0;
 
     float sineAt (int n)
     {
@@ -61,22 +57,11 @@ namespace
         return plugin;
     }
 
-    /** True when a channel of the block starting at `start` departs from `reference` audibly. */
-    bool departs (const juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& reference, int start)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                if (std::abs (block.getSample (ch, i) - reference.getSample (ch, start + i)) > heardDifference)
-                    return true;
-        return false;
-    }
-
-    /** Renders the sine through a new instance, setting `to` before the block that starts at switchAt. With a
-        `held` render of the old setting, the blocks after the switch are paced slower than real time until the
-        output departs from it, as a host's audio thread leaves time between blocks: a new reverb engine, built
-        in the background, then takes over early in the measured stretch whatever the machine's load. */
-    juce::AudioBuffer<float> render (const ControlStep& step, int blockSize, float initial, int switchAt,
-                                     const juce::AudioBuffer<float>* held = nullptr)
+    /** Renders the sine through a new instance, setting `to` before the block that starts at switchAt. For a step
+        that brings a reverb engine, the block after the switch waits for the builder thread to deliver it, as a
+        host's next block comes while the builder works: the engine then takes over early in the measured stretch,
+        at the same block whatever the machine's load. */
+    juce::AudioBuffer<float> render (const ControlStep& step, int blockSize, float initial, int switchAt)
     {
         auto plugin = settled (step, blockSize, initial);
         auto& parameter = *plugin->getParameters()[step.parameterIndex];
@@ -85,17 +70,12 @@ namespace
         juce::AudioBuffer<float> output (2, total);
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point switchTime;
-        bool waiting = held != nullptr;
 
         for (int start = 0; start < total; start += blockSize)
         {
-            if (start >= switchAt && start < switchAt + blockSize)
-            {
+            const bool switching = start >= switchAt && start < switchAt + blockSize;
+            if (switching)
                 setAsHost (parameter, step.to);
-                switchTime = Clock::now();
-            }
 
             const int n = std::min (blockSize, total - start);
             block.setSize (2, n, false, false, true);
@@ -108,14 +88,9 @@ namespace
             for (int ch = 0; ch < 2; ++ch)
                 output.copyFrom (ch, start, block, ch, 0, n);
 
-            if (waiting && start >= switchAt)
+            if (switching && step.reverbEngine)
             {
-                const auto audioSinceSwitch = std::chrono::duration<double> ((start + n - switchAt) / sampleRate);
-                waiting = ! departs (block, *held, start) &&
-                          Clock::now() - switchTime < std::chrono::duration<double> (longestWaitSeconds);
-                if (waiting)
-                    std::this_thread::sleep_until (
-                        switchTime + std::chrono::duration_cast<Clock::duration> (waitingPace * audioSinceSwitch));
+                EXPECT_TRUE (waitForReverbBuilder()) << "the reverb builder did not deliver within the deadline";
             }
         }
         return output;
@@ -169,7 +144,7 @@ ClickMeasure measureClick (const ControlStep& step, int blockSize)
 
     const auto heldFrom = render (step, blockSize, step.from, never);
     const auto heldTo = render (step, blockSize, step.to, never);
-    const auto switched = render (step, blockSize, step.from, switchAt, step.reverbEngine ? &heldFrom : nullptr);
+    const auto switched = render (step, blockSize, step.from, switchAt);
 
     ClickMeasure measure;
 

@@ -31,8 +31,8 @@ struct ClickMeasure
 /** Renders a 440 Hz sine at -18 dBFS, 44.1 kHz, through new instances of the bundle in blocks of
     blockSize: held still at `from`, held still at `to`, and switched from one to the other between two blocks
     after 0.5 s. Where a reverb engine runs, each render has it in place before the audio starts, and the
-    switched render runs slower than real time until the change is heard, so an engine the step chooses
-    arrives early in the measured stretch. Both figures read the 0.35 s after the change, which covers the latency.
+    block after the switch waits for the builder thread to deliver an engine the step chooses, so it arrives
+    early in the measured stretch. Both figures read the 0.35 s after the change, which covers the latency.
     Energies below -100 dBFS (a click of 1e-5) count as -100 dBFS, so rounding noise is not a click. */
 ClickMeasure measureClick (const ControlStep& step, int blockSize);
 } // namespace tessaro::test

@@ -14,6 +14,7 @@
 // product's. The host side (JUCE's VST3 hosting in this binary) allocates in its own first block; a call counts
 // as the bundle's only when a frame of its call stack lies inside the loaded bundle.
 #include "plugin/HostedSettings.h"
+#include "plugin/ReverbBuilderWatch.h"
 #include "plugin/Vst3ParameterTable.h"
 #include "plugin/Vst3TestSupport.h"
 
@@ -28,7 +29,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cmath>
 #include <thread>
 
 extern "C"
@@ -215,6 +216,18 @@ namespace
             ++blocks;
         }
 
+        /** Runs one block, lets the reverb builder deliver what that block asked for, then runs the blocks of the
+            take-over: the new engine's warm-up (at most 100 ms of audio) and its 20 ms crossfade, and the block
+            that lets the old engine go. */
+        void processThroughTakeOver()
+        {
+            process();
+            EXPECT_TRUE (waitForReverbBuilder()) << "the reverb builder did not deliver within the deadline";
+            const int takeOverBlocks = (int) std::ceil (0.15 * sampleRate / blockSize) + 2;
+            for (int i = 0; i < takeOverBlocks; ++i)
+                process();
+        }
+
         long calls() const { return heapCallsOnThisThread; }
         long writes() const { return writesOnThisThread; }
 
@@ -267,16 +280,12 @@ namespace
              { std::pair { "paramSpaceReverbAmount", 0.5f }, std::pair { "paramSpaceDelayAmount", 0.5f },
                std::pair { "paramSpaceDelayType", 0.75f }, std::pair { "paramSpaceReverbType", 0.25f } })
             host.set (id, plain);
-        for (int i = 0; i < 20; ++i)
-        {
-            host.process();
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
+        host.processThroughTakeOver();
     }
 
     /** Moves every parameter through its automation values on this thread, as a host's automation arrives; returns
-        the parameters whose blocks called the heap beyond the wrapper's own or posted a message. The reverb types
-        give the builder time to deliver, so the take-overs and crossfades are counted too. */
+        the parameters whose blocks called the heap beyond the wrapper's own or posted a message. After each reverb
+        type the builder delivers before the blocks go on, so every take-over and crossfade is counted too. */
     juce::StringArray automateEveryParameter (CountedHost& host)
     {
         juce::StringArray failing;
@@ -287,12 +296,11 @@ namespace
             for (const float value : automationValues (row))
             {
                 host.set (row.id, value);
-                for (int i = 0; i < (reverbType ? 40 : 4); ++i)
-                {
-                    host.process();
-                    if (reverbType)
-                        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                }
+                if (reverbType)
+                    host.processThroughTakeOver();
+                else
+                    for (int i = 0; i < 4; ++i)
+                        host.process();
             }
 
             if (const long extra = host.extraSince (callsMark, blocksMark); extra != 0)
@@ -441,19 +449,14 @@ namespace
                std::pair { "paramSpaceDelayType", 0.5f }, std::pair { "paramSpaceReverbType", 0.75f },
                std::pair { "paramMultiplyAmount", 0.5f } })
             host.set (id, plain);
-        for (int i = 0; i < 40; ++i)
-        {
-            host.process();
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
+        host.processThroughTakeOver();
         EXPECT_EQ (bundleCallsOfAHostReset (*host.plugin), 0) << "running";
 
         host.set ("paramSpaceReverbType", 0.25f);
-        for (int i = 0; i < 40; ++i) // the builder delivers the new engine and the crossfade starts
-        {
+        host.process();
+        EXPECT_TRUE (waitForReverbBuilder()); // the next block takes the new engine, which warms up, then crossfades
+        for (int i = 0; i < 4; ++i)
             host.process();
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
         host.set ("paramSpaceReverbType", 1.0f);
         host.process();
         EXPECT_EQ (bundleCallsOfAHostReset (*host.plugin), 0) << "while a type changes";

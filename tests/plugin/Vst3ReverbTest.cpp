@@ -1,13 +1,15 @@
 // The reverb as a host meets it: renders that never depend on a background thread's timing, and the memory of an
 // engine no longer heard given back.
 #include "plugin/HostedSettings.h"
+#include "plugin/ReverbBuilderWatch.h"
 #include "plugin/Vst3TestSupport.h"
+
+#include "Waiting.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include <unistd.h>
 
@@ -68,12 +70,13 @@ namespace
         return (double) resident * (double) sysconf (_SC_PAGESIZE);
     }
 
-    /** Runs a few blocks of silence with a click in each, then more until the condition holds (at most 20 s). */
+    /** Runs a few blocks of silence with a click in each, lets the reverb builder do what they asked of it, and
+        goes on so until the condition holds (with the suite's deadline). */
     template <typename Condition> bool playUntil (juce::AudioPluginInstance& plugin, Condition condition)
     {
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (test_support::waitDeadlineMs);
         do
         {
             if (std::chrono::steady_clock::now() > end)
@@ -84,7 +87,8 @@ namespace
                 block.setSample (0, 0, 0.1f);
                 plugin.processBlock (block, midi);
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            if (! waitForReverbBuilder())
+                return false;
         } while (! condition());
         return true;
     }
