@@ -5,6 +5,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "plugin/ScopedHome.h"
+#include "plugin/window/GestureRecorder.h"
 #include "plugin/window/RealWindowTest.h"
 
 #include "WaitUntil.h"
@@ -16,34 +17,9 @@
 
 namespace
 {
+using tessaro::test::GestureRecorder;
 using test_support::deliverPostedCalls;
 using test_support::waitUntil;
-
-/** What a host hears of one parameter: "begin", "value" and "end", in order, from any thread. */
-struct GestureRecorder : private juce::AudioProcessorParameter::Listener
-{
-    explicit GestureRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureRecorder() override { parameter.removeListener (this); }
-
-    std::vector<juce::String> events()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return recorded;
-    }
-
-private:
-    void add (const char* event)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        recorded.push_back (event);
-    }
-    void parameterValueChanged (int, float) override { add ("value"); }
-    void parameterGestureChanged (int, bool starting) override { add (starting ? "begin" : "end"); }
-
-    juce::AudioProcessorParameter& parameter;
-    std::mutex mutex;
-    std::vector<juce::String> recorded;
-};
 
 /** The editor shown in a window of its own, and the pointer as its window's peer receives it. */
 struct FaceGestureWindowTest : tessaro::test::RealWindowTest

@@ -1,6 +1,7 @@
 // The bundle's editor in real windows, loaded through JUCE's VST3 hosting and shown as a host shows it.
 #include "plugin/HelperProgram.h"
 #include "plugin/Vst3TestSupport.h"
+#include "plugin/window/GestureRecorder.h"
 #include "plugin/window/RealWindowTest.h"
 #include "render/EditorSnapshot.h"
 #include "render/PluginHost.h"
@@ -24,6 +25,7 @@
 
 namespace
 {
+using tessaro::test::GestureRecorder;
 using tessaro::test::ScopedHome;
 using tessaro::test::Vst3Bundle;
 using test_support::deliverPostedCalls;
@@ -61,32 +63,6 @@ struct EditorWindowTest : tessaro::test::RealWindowTest
 };
 
 const juce::Rectangle<int> sizes[] = { { 780, 480 }, { 910, 560 }, { 1040, 640 }, { 1170, 720 }, { 1300, 800 } };
-
-/** What the host hears of one parameter of the hosted instance: "begin", "value" and "end", from any thread. */
-struct GestureRecorder : private juce::AudioProcessorParameter::Listener
-{
-    explicit GestureRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureRecorder() override { parameter.removeListener (this); }
-
-    std::vector<juce::String> events()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return recorded;
-    }
-
-private:
-    void add (const char* event)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        recorded.push_back (event);
-    }
-    void parameterValueChanged (int, float) override { add ("value"); }
-    void parameterGestureChanged (int, bool starting) override { add (starting ? "begin" : "end"); }
-
-    juce::AudioProcessorParameter& parameter;
-    std::mutex mutex;
-    std::vector<juce::String> recorded;
-};
 
 /** Clicks with the X server's own pointer, as a person's mouse does, at a point of the screen. */
 struct ServerPointer
