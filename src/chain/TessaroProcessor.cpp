@@ -95,6 +95,14 @@ void TessaroProcessor::reset()
     mixProcessor.juce::QELProcessorBase::reset();
 }
 
+void TessaroProcessor::restart()
+{
+    juce::QELProcessorBase::reset();
+    for (auto* module : modulesById)
+        module->restart();
+    mixProcessor.juce::QELProcessorBase::reset();
+}
+
 void TessaroProcessor::setTempo (double bpm)
 {
     juce::QELProcessorBase::setTempo (bpm);

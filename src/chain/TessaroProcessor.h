@@ -51,6 +51,8 @@ public:
 
     /** Clears the delay state of the chain, its modules and the mix; the list and the mix ramp stay. */
     void reset() override;
+    /** reset, with every module back where a newly prepared one starts (see ModuleProcessorBase::restart). */
+    void restart();
 
     /** Stores a non-zero tempo and hands the value, 0 included, to every listed module. */
     void setTempo (double bpm) override;

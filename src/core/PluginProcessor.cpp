@@ -65,6 +65,7 @@ void OrvaneTessaroAudioProcessor::prepareToPlay (double newSampleRate, int maxim
     tessaroProcessor.prepare (
         { newSampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), (juce::uint32) channels });
     scratch.setSize (2, juce::jmax (1, maximumExpectedSamplesPerBlock));
+    timelineRestart.prepare (newSampleRate);
 
     updateLatency();
 }
@@ -72,6 +73,7 @@ void OrvaneTessaroAudioProcessor::prepareToPlay (double newSampleRate, int maxim
 void OrvaneTessaroAudioProcessor::reset()
 {
     tessaroProcessor.reset();
+    timelineRestart.chainStarted();
 }
 
 void OrvaneTessaroAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
@@ -110,22 +112,39 @@ void OrvaneTessaroAudioProcessor::followBypass (bool hostBypass) noexcept
         tessaroProcessor.setBypassSmooth (active);
 }
 
-void OrvaneTessaroAudioProcessor::followHostTempo()
+void OrvaneTessaroAudioProcessor::followHost (int numSamples)
 {
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
-        return;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* playHead = getPlayHead())
+    {
+        position = playHead->getPosition();
+        followHostTempo (position ? position->getBpm().orFallback (120.0) : 120.0);
+    }
 
-    double tempo = 120.0;
-    if (const auto position = playHead->getPosition())
-        if (const auto bpm = position->getBpm())
-            tempo = *bpm;
+    const bool playing = position && position->getIsPlaying();
+    std::optional<juce::int64> samples;
+    if (position)
+        if (const auto time = position->getTimeInSamples())
+            samples = *time;
+    if (timelineRestart.startsAgain (playing, samples, numSamples))
+        restartChain();
+}
 
+void OrvaneTessaroAudioProcessor::followHostTempo (double tempo)
+{
     if (tempo != lastHostTempo)
     {
         lastHostTempo = tempo;
         tessaroProcessor.setTempo (tempo);
     }
+}
+
+// Playback that starts (or jumps) while the chain is still hears the chain as a new instance has it, whatever
+// ran through it before: what a host plays or exports from a point of its timeline comes out the same every time.
+void OrvaneTessaroAudioProcessor::restartChain() noexcept
+{
+    tessaroProcessor.restart();
+    timelineRestart.chainStarted();
 }
 
 void OrvaneTessaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -147,7 +166,7 @@ void OrvaneTessaroAudioProcessor::processHostBlock (juce::AudioBuffer<float>& bu
 
     const int n = buffer.getNumSamples();
     followBypass (hostBypass);
-    followHostTempo();
+    followHost (n);
 
     const int chunk = scratch.getNumSamples();
     if (n <= 0 || chunk <= 0)
@@ -202,7 +221,10 @@ void OrvaneTessaroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer
         silenceNonFinite (channels[ch], numSamples);
     }
 
+    using tessaro::dsp::TimelineRestart;
+    const bool inputQuiet = TimelineRestart::isQuiet (channels, 2, numSamples);
     tessaroProcessor.process (channels, channels, numSamples, ins, outs);
+    timelineRestart.noteStretch (inputQuiet, TimelineRestart::isQuiet (channels, 2, numSamples), numSamples);
 
     if (! inPlace)
         for (int ch = 0; ch < juce::jmin (outs, 2); ++ch)

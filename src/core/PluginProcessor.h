@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain/TessaroProcessor.h"
+#include "chain/TimelineRestart.h"
 #include "core/QELAudioProcessorBase.h"
 
 #include <atomic>
@@ -60,11 +61,14 @@ private:
     juce::AudioBuffer<float> scratch; // two channels of the prepared block size
     std::atomic<bool> chainBypassed { false };
     std::atomic<bool> hostBypassed { false }; // written by the audio thread only
+    tessaro::dsp::TimelineRestart timelineRestart; // audio thread only (and prepare)
 
     void processHostBlock (juce::AudioBuffer<float>& buffer, bool hostBypass);
     void followBypass (bool hostBypass) noexcept;
 
-    void followHostTempo();
+    void followHost (int numSamples);
+    void followHostTempo (double tempo);
+    void restartChain() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneTessaroAudioProcessor)

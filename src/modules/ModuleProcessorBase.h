@@ -19,5 +19,9 @@ public:
         its input level may step at the next sample; a module whose detector would settle audibly eases
         into the new level. */
     virtual void inputSourceChanged() noexcept {}
+
+    /** Back where a newly prepared module with the same settings starts: its lines silent, every modulator and
+        random sequence at its start (audio thread; the chain is still when it calls this). */
+    virtual void restart() { reset(); }
 };
 } // namespace tessaro::dsp

@@ -319,6 +319,7 @@ void ShelfPassFilterProcessor::processStillPair (float* left, float* right, int 
         const Lanes y = (b0 * x) + v1;
         v1 = (b1 * x) - (a1 * y) + v2;
         v2 = (b2 * x) - (a2 * y);
+        QEL::GlidingBiquad::snapTogether (v1, v2);
         // Both channels' blends at once: lanes 0 and 1 take shelf + (pass - shelf) * w.
         const Lanes passes = __builtin_shufflevector (y, y, 2, 3, 2, 3);
         const Lanes blended = y + (passes - y) * weight;
@@ -341,8 +342,8 @@ void ShelfPassFilterProcessor::processStillPair (float* left, float* right, int 
 
     for (int k = 0; k < 4; ++k)
     {
-        runs[k].v1 = QEL::GlidingBiquad::snapped (v1[k]);
-        runs[k].v2 = QEL::GlidingBiquad::snapped (v2[k]);
+        runs[k].v1 = v1[k];
+        runs[k].v2 = v2[k];
     }
     shelf.endStill (0, runs[0]);
     shelf.endStill (1, runs[1]);

@@ -224,6 +224,12 @@ void SpaceProcessor::reset()
     reverbStage.reset();
 }
 
+void SpaceProcessor::restart()
+{
+    reset();
+    delayStage.delay.superDelay.restart();
+}
+
 void SpaceProcessor::setTempo (double bpm)
 {
     ModuleProcessorBase::setTempo (bpm);

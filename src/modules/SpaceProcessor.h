@@ -126,6 +126,8 @@ public:
     /** Puts both stages back as a new module prepared at this rate has them: the echo lines cleared, the reverb
         engine's tail, modulation and positions restarted in place. */
     void reset() override;
+    /** reset, and the echo's modulation, drift and routing back at their start. */
+    void restart() override;
     /** Stores a non-zero tempo and hands the value to the echo and the reverb. */
     void setTempo (double bpm) override;
     /** Delay stage, then reverb stage; a stage whose block is not finite is cleared and the block silenced. */

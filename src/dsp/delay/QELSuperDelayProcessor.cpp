@@ -510,6 +510,21 @@ void QELSuperDelayProcessor::clearBuffers()
     saturationPrevious = 0.0f;
 }
 
+void QELSuperDelayProcessor::restart() noexcept
+{
+    reset();
+    clearBuffers();
+    wasOnLastBlock = ! isSteadyOff();
+    feedbackRamp.setCurrentAndTargetValue (feedback.load());
+
+    lfoPhase = 0.0f;
+    driftState = driftAngle = 0.0f;
+    driftRandom.setSeed (driftSeed);
+    currentType = straight;
+    typeFade = 1.0f;
+    inputRotation = feedbackRotation = 0.0f;
+}
+
 void QELSuperDelayProcessor::setTempo (double bpm)
 {
     QELProcessorBase::setTempo (bpm);

@@ -44,6 +44,10 @@ public:
         read of anything written before gives silence, and the lines are zeroed a slice per block, so no
         block clears more than 64 kB. */
     void clearBuffers() override;
+    /** Back where a newly prepared delay starts: the lines emptied (spread out as clearBuffers does), the feedback
+        glide ended, the modulation and the drift with its random sequence at their start, the routing and its
+        rotations as built. */
+    void restart() noexcept;
     /** Stores the tempo; a tempo that is not positive keeps the last valid one. */
     void setTempo (double bpm) override;
 
@@ -183,6 +187,7 @@ private:
     QEL::LinearRamp<float> feedbackRamp { 0.5f };
 
     std::atomic<double> validTempo { 120.0 };
-    juce::Random driftRandom { 0x5eed };
+    static constexpr juce::int64 driftSeed = 0x5eed;
+    juce::Random driftRandom { driftSeed };
 };
 } // namespace juce

@@ -316,7 +316,7 @@ void StereoFilterProcessor_V3::runStill (GlidingBiquad& stage, int channel, floa
     stage.endStill (channel, run);
 }
 
-// The last two samples also go into the history, and the states end snapped to zero, as one channel's do.
+// The last two samples also go into the history; the states are snapped after every sample, as one channel's are.
 void StereoFilterProcessor_V3::runStill (GlidingBiquad& stage, float* left, float* right, int numSamples) noexcept
 {
     using Lanes = float __attribute__ ((vector_size (16)));
@@ -332,6 +332,7 @@ void StereoFilterProcessor_V3::runStill (GlidingBiquad& stage, float* left, floa
         const Lanes y = (b0 * x) + v1;
         v1 = (b1 * x) - (a1 * y) + v2;
         v2 = (b2 * x) - (a2 * y);
+        GlidingBiquad::snapTogether (v1, v2);
         left[i] = y[0];
         right[i] = y[1];
         return std::pair { x, y };
@@ -347,10 +348,8 @@ void StereoFilterProcessor_V3::runStill (GlidingBiquad& stage, float* left, floa
         stage.rememberStill (1, x[1], y[1]);
     }
 
-    l.v1 = GlidingBiquad::snapped (v1[0]);
-    l.v2 = GlidingBiquad::snapped (v2[0]);
-    r.v1 = GlidingBiquad::snapped (v1[1]);
-    r.v2 = GlidingBiquad::snapped (v2[1]);
+    l.v1 = v1[0], l.v2 = v2[0];
+    r.v1 = v1[1], r.v2 = v2[1];
     stage.endStill (0, l);
     stage.endStill (1, r);
 }

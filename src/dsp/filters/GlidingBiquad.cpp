@@ -82,9 +82,6 @@ void GlidingBiquad::reset() noexcept
 void GlidingBiquad::snapToZero() noexcept
 {
     for (auto& s : states)
-    {
-        s.v1 = snapped (s.v1);
-        s.v2 = snapped (s.v2);
-    }
+        snapTogether (s.v1, s.v2);
 }
 } // namespace QEL

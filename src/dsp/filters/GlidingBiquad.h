@@ -8,7 +8,10 @@ namespace QEL
 /** A second-order section for one or two channels whose coefficients may glide while it plays.
 
     Standing still it is the transposed direct form II of juce::dsp::IIR::Filter<float>, with the same
-    arithmetic sample for sample. While its coefficients move it runs in direct form I, whose state is the
+    arithmetic sample for sample, but for its states: a channel's two are set to zero together once neither is
+    beyond 1e-8, after every sample rather than at the end of a block, so what comes out never depends on where
+    a host's blocks end (setting one alone to zero could keep the other ringing).
+    While its coefficients move it runs in direct form I, whose state is the
     signal's own last two inputs and outputs: a coefficient change alters only how the coming samples are
     weighed, never leaves a state that no longer fits the filter, and so sweeps instead of clicking. The two
     forms hand over exactly: a still block keeps the history of its last two samples, and when a glide
@@ -41,7 +44,8 @@ public:
 
     /** Clears the state and the history of every channel. */
     void reset() noexcept;
-    /** Sets still states within 1e-8 of zero to zero, as juce::dsp::IIR::Filter::snapToZero does. */
+    /** Sets each channel's still states to zero when neither is beyond 1e-8 (still samples already leave them
+        so). */
     void snapToZero() noexcept;
 
     /** One sample of a channel with the coefficients standing still (transposed direct form II). */
@@ -51,6 +55,7 @@ public:
         const float y = (c[0] * x) + s.v1;
         s.v1 = (c[1] * x) - (c[3] * y) + s.v2;
         s.v2 = (c[2] * x) - (c[4] * y);
+        snapTogether (s.v1, s.v2);
         return y;
     }
 
@@ -66,6 +71,7 @@ public:
             const float y = (b0 * x) + v1;
             v1 = (b1 * x) - (a1 * y) + v2;
             v2 = (b2 * x) - (a2 * y);
+            snapTogether (v1, v2);
             return y;
         }
     };
@@ -96,8 +102,25 @@ public:
     /** Keeps a still sample's input and output in a channel's history, as processStillRemembering does. */
     void rememberStill (int channel, float x, float y) noexcept { remember (states[(std::size_t) channel], x, y); }
 
-    /** A still state as snapToZero leaves it: zero within 1e-8 of zero (and for a NaN), else itself. */
-    static float snapped (float v) noexcept { return (v < -1.0e-8f || v > 1.0e-8f) ? v : 0.0f; }
+    /** A channel's two still states as every still sample leaves them: both zero when neither is beyond 1e-8
+        (a NaN is not), else as they are. */
+    static void snapTogether (float& v1, float& v2) noexcept
+    {
+        if (! (v1 < -snapLevel || v1 > snapLevel || v2 < -snapLevel || v2 > snapLevel))
+            v1 = v2 = 0.0f;
+    }
+
+    /** Four lanes of still states, for loops that run sections side by side. */
+    using Lanes = float __attribute__ ((vector_size (16)));
+    /** snapTogether in each lane. */
+    static void snapTogether (Lanes& v1, Lanes& v2) noexcept
+    {
+        using Mask = int __attribute__ ((vector_size (16)));
+        const Lanes level = Lanes {} + snapLevel;
+        const Mask beyond = (v1 < -level) | (v1 > level) | (v2 < -level) | (v2 > level);
+        v1 = (Lanes) ((Mask) v1 & beyond);
+        v2 = (Lanes) ((Mask) v2 & beyond);
+    }
 
     /** One sample of a channel while the coefficients move (direct form I). */
     float processMoving (int channel, float x) noexcept
@@ -112,6 +135,8 @@ public:
     const Coefficients& getCoefficients() const noexcept { return c; }
 
 private:
+    static constexpr float snapLevel = 1.0e-8f;
+
     struct ChannelState
     {
         float v1 = 0.0f, v2 = 0.0f;                       // transposed direct form II

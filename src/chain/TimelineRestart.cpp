@@ -1,0 +1,64 @@
+#include "chain/TimelineRestart.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro::dsp
+{
+void TimelineRestart::prepare (double sampleRate) noexcept
+{
+    settleSamples = (juce::int64) std::ceil (settleSeconds * std::max (1.0, sampleRate));
+    wasPlaying = false;
+    expectedPosition.reset();
+    chainStarted();
+}
+
+void TimelineRestart::chainStarted() noexcept
+{
+    processedSinceStart = 0;
+    quietRun = 0;
+    heardSinceStart = false;
+}
+
+bool TimelineRestart::startsAgain (bool playing, std::optional<juce::int64> position, int numSamples) noexcept
+{
+    const bool starts = playing && ! wasPlaying;
+    const bool jumps =
+        playing && wasPlaying && position.has_value() && expectedPosition.has_value() && *position != *expectedPosition;
+
+    wasPlaying = playing;
+    expectedPosition.reset();
+    if (playing && position.has_value())
+        expectedPosition = *position + std::max (0, numSamples);
+
+    // A chain that has run nothing since it started is already where a new one is.
+    return (starts || jumps) && processedSinceStart > 0 && isStill();
+}
+
+void TimelineRestart::noteStretch (bool inputQuiet, bool outputQuiet, int numSamples) noexcept
+{
+    const auto n = (juce::int64) std::max (0, numSamples);
+    processedSinceStart += n;
+    heardSinceStart = heardSinceStart || ! inputQuiet;
+    quietRun = inputQuiet && outputQuiet ? std::min (settleSamples, quietRun + n) : 0;
+}
+
+bool TimelineRestart::isStill() const noexcept
+{
+    return ! heardSinceStart || quietRun >= settleSamples;
+}
+
+bool TimelineRestart::isQuiet (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* x = channels[ch];
+        bool loud = false;
+        for (int i = 0; i < numSamples; ++i)
+            loud |= ! (std::abs (x[i]) < quietLevel);
+        if (loud)
+            return false;
+    }
+    return true;
+}
+} // namespace tessaro::dsp

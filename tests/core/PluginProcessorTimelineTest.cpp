@@ -1,0 +1,243 @@
+// What a host plays from a point of its timeline comes out the same however long, and with what, the plug-in ran
+// before: playback that starts or jumps while the chain is still restarts every modulator and random sequence.
+//
+// Fixture: one instance renders a noise burst from position 0 straight after it is set up; another first runs
+// a history with the transport stopped (silence only, or a burst of its own and then silence), then renders the
+// same burst from position 0. Their outputs are compared bit for bit.
+#include "core/PlatformPaths.h"
+#include "core/PluginProcessor.h"
+
+#include "TestSandbox.h"
+#include "plugin/HeaviestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Settings = std::vector<tessaro::test::Setting>;
+
+constexpr double rate = 48000.0;
+constexpr int maxBlock = 512;
+
+const juce::File shippedPresets { TESSARO_SOURCE_DIR "/resources/presets" };
+
+/** A host's transport: playing or stopped, at a sample position. */
+struct Transport : juce::AudioPlayHead
+{
+    bool playing = false;
+    juce::int64 position = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (position);
+        info.setBpm (120.0);
+        return info;
+    }
+};
+
+/** Seeded white noise at -6 dBFS for `seconds`, with 5 ms edges, then `tail` seconds of silence. */
+juce::AudioBuffer<float> burst (int seed, double seconds, double tail)
+{
+    const int length = (int) (seconds * rate), edge = (int) (0.005 * rate);
+    juce::AudioBuffer<float> buffer (2, length + (int) (tail * rate));
+    buffer.clear();
+    juce::Random random (seed);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const int fromEdge = std::min (i, length - 1 - i);
+            const double gain =
+                fromEdge >= edge ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * fromEdge / edge);
+            buffer.setSample (ch, i, (float) (0.5 * gain * (2.0 * random.nextDouble() - 1.0)));
+        }
+    return buffer;
+}
+
+juce::AudioBuffer<float> silence (double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * rate));
+    buffer.clear();
+    return buffer;
+}
+
+/** An instance set up as a host leaves it: its settings applied (a restored project), then prepared. */
+struct Instance
+{
+    explicit Instance (bool factoryBank, const Settings& settings)
+    {
+        if (factoryBank)
+        {
+            const auto root = QEL::PlatformPaths::presetRoot ("Orvane", "Orvane Tessaro");
+            EXPECT_TRUE (root.createDirectory());
+            EXPECT_TRUE (shippedPresets.copyDirectoryTo (root));
+        }
+        processor = std::make_unique<OrvaneTessaroAudioProcessor>();
+        for (const auto& [id, plain] : settings)
+        {
+            auto* parameter = processor->parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+        }
+        processor->prepareToPlay (rate, maxBlock);
+        processor->setPlayHead (&transport);
+    }
+
+    ~Instance() { processor->setPlayHead (nullptr); }
+
+    /** Runs the buffer through in place, in blocks whose sizes cycle through `sizes`; a playing transport moves on. */
+    void run (juce::AudioBuffer<float>& buffer, const std::vector<int>& sizes = { maxBlock })
+    {
+        juce::MidiBuffer midi;
+        size_t next = 0;
+        for (int start = 0; start < buffer.getNumSamples();)
+        {
+            const int count = std::min (sizes[next++ % sizes.size()], buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, count);
+            processor->processBlock (block, midi);
+            if (transport.playing)
+                transport.position += count;
+            start += count;
+        }
+    }
+
+    /** Plays the input from `position`, returning what came out. */
+    juce::AudioBuffer<float> play (const juce::AudioBuffer<float>& input, juce::int64 position = 0,
+                                   const std::vector<int>& sizes = { maxBlock })
+    {
+        transport.playing = true;
+        transport.position = position;
+        juce::AudioBuffer<float> output (input);
+        run (output, sizes);
+        return output;
+    }
+
+    /** Runs the buffer with the transport stopped. */
+    void idle (juce::AudioBuffer<float> buffer)
+    {
+        transport.playing = false;
+        run (buffer);
+    }
+
+    test_support::Sandbox sandbox;
+    Transport transport;
+    std::unique_ptr<OrvaneTessaroAudioProcessor> processor;
+};
+
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < 2; ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
+            0)
+            return false;
+    return true;
+}
+
+struct Setup
+{
+    const char* name;
+    bool factoryBank;
+    Settings settings;
+    double tailSeconds = 30.0; // the tail of a burst falls below -120 dBFS within it
+    bool anyBlocks = true;     // false: the Multiply's voices (Amount above 0) still step on block boundaries
+};
+
+void PrintTo (const Setup& setup, std::ostream* os)
+{
+    *os << setup.name;
+}
+
+const std::vector<Setup>& setups()
+{
+    static const std::vector<Setup> all {
+        { "Defaults", false, {} },
+        { "FactoryStart", true, {} },
+        { "Heaviest", false, tessaro::test::heaviestSettings(), 120.0, false },
+        { "DarkRoomAndTape",
+          true,
+          { { "paramSpaceReverbType", 2.0f }, { "paramSpaceDelayType", 2.0f }, { "paramSpaceDelayAmount", 40.0f } } },
+        { "OuterSpace", false, { { "paramSpaceReverbType", 4.0f }, { "paramSpaceReverbAmount", 50.0f } }, 120.0 },
+        { "BrightRoomAndLofi",
+          false,
+          { { "paramSpaceReverbType", 1.0f }, { "paramSpaceDelayType", 1.0f }, { "paramSpaceDelayAmount", 50.0f } } },
+        { "ModernDelay", false, { { "paramSpaceDelayType", 3.0f }, { "paramSpaceDelayAmount", 50.0f } } },
+        { "PongDelay", false, { { "paramSpaceDelayType", 4.0f }, { "paramSpaceDelayAmount", 50.0f } } },
+    };
+    return all;
+}
+
+class PluginProcessorTimeline : public ::testing::TestWithParam<Setup>
+{
+protected:
+    juce::AudioBuffer<float> fresh()
+    {
+        Instance instance (GetParam().factoryBank, GetParam().settings);
+        return instance.play (input);
+    }
+
+    double stillAfter() const { return GetParam().tailSeconds + tessaro::dsp::TimelineRestart::settleSeconds; }
+
+    const juce::AudioBuffer<float> input = burst (7, 0.4, 1.6);
+};
+
+// A host that runs the plug-in for a while, transport stopped, before it plays or exports, and then cuts the
+// timeline into blocks of other sizes.
+TEST_P (PluginProcessorTimeline, PlaybackAfterSilenceSoundsAsFromANewInstance)
+{
+    const auto reference = fresh();
+    for (const double seconds : { 0.77, 3.0 })
+    {
+        Instance instance (GetParam().factoryBank, GetParam().settings);
+        instance.idle (silence (seconds));
+        EXPECT_TRUE (bitIdentical (instance.play (input), reference)) << seconds << " s of silence before";
+    }
+
+    if (! GetParam().anyBlocks)
+        return;
+    Instance instance (GetParam().factoryBank, GetParam().settings);
+    instance.idle (silence (1.0));
+    EXPECT_TRUE (bitIdentical (instance.play (input, 0, { 37, 512, 1, 480, 64, 333 }), reference)) << "other blocks";
+}
+
+// Sound went through long before: once its tails have fallen below hearing for the settle time, playback starts
+// afresh.
+TEST_P (PluginProcessorTimeline, PlaybackLongAfterSoundSoundsAsFromANewInstance)
+{
+    const auto reference = fresh();
+    Instance instance (GetParam().factoryBank, GetParam().settings);
+    instance.idle (burst (3, 0.3, 0.0));
+    instance.idle (silence (stillAfter()));
+    EXPECT_TRUE (bitIdentical (instance.play (input), reference));
+}
+
+// A jump back while the chain is still plays the same again; so does a jump to the same point from elsewhere.
+TEST_P (PluginProcessorTimeline, AJumpBackWhileStillPlaysTheSameAgain)
+{
+    Instance instance (GetParam().factoryBank, GetParam().settings);
+    const auto first = instance.play (input);
+    instance.play (silence (stillAfter()), input.getNumSamples());
+    EXPECT_TRUE (bitIdentical (instance.play (input, 0), first));
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, PluginProcessorTimeline, ::testing::ValuesIn (setups()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// What still sounds is never cut: playback that starts while a tail rings carries it on.
+TEST (PluginProcessorTimelineTail, PlaybackDuringATailKeepsIt)
+{
+    const Settings tape { { "paramSpaceDelayType", 2.0f },
+                          { "paramSpaceDelayAmount", 50.0f },
+                          { "paramSpaceDelayFeedback", 60.0f } };
+    Instance instance (false, tape);
+    instance.idle (burst (3, 0.3, 0.0));
+    const auto heard = instance.play (silence (0.5));
+    EXPECT_GT (heard.getMagnitude (0, heard.getNumSamples()), 1.0e-3f);
+}
+} // namespace
