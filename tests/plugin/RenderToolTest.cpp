@@ -10,6 +10,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
+#include <vector>
+
 namespace tessaro::test
 {
 namespace
@@ -36,10 +39,10 @@ namespace
     TEST (RenderOptions, ReadsAFullCommandLine)
     {
         RenderOptions options;
-        const auto result =
-            RenderOptions::parse (words ("--plugin /x/A.vst3 --in /a/in.wav --out /a/out.wav --set paramMix=50 --set "
-                                         "\"EQ - High - Freq = 3905.55\" --block 64 --rate 48000 --bpm 90.5 --raw"),
-                                  {}, options);
+        const auto result = RenderOptions::parse (
+            words ("--plugin /x/A.vst3 --in /a/in.wav --out /a/out.wav --set paramMix=50 --set "
+                   "\"EQ - High - Freq = 3905.55\" --block 64 --rate 48000 --bpm 90.5 --idle 2.5 --raw"),
+            {}, options);
 
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
         EXPECT_EQ (options.plugin.getFullPathName(), "/x/A.vst3");
@@ -53,6 +56,7 @@ namespace
         EXPECT_EQ (options.blockSize, 64);
         EXPECT_EQ (options.sampleRate, 48000.0);
         EXPECT_EQ (options.bpm, 90.5);
+        EXPECT_EQ (options.idleSeconds, 2.5);
         EXPECT_FALSE (options.compensateLatency);
     }
 
@@ -82,6 +86,9 @@ namespace
             "--in /a/in.wav --out /a/out.wav --rate -44100",
             "--in /a/in.wav --out /a/out.wav --bpm 0",
             "--in /a/in.wav --out /a/out.wav --bpm 1.2.3",
+            "--in /a/in.wav --out /a/out.wav --idle -1",
+            "--in /a/in.wav --out /a/out.wav --idle 4000",
+            "--in /a/in.wav --out /a/out.wav --idle soon",
             "--in /a/in.wav --out /a/out.wav --set paramMix",
             "--in /a/in.wav --out /a/out.wav --set =5",
             "--in /a/in.wav --out /a/out.wav --set paramMix=",
@@ -403,6 +410,40 @@ namespace
         const auto output = readWav (folder.getChildFile ("out.wav"), rate);
         EXPECT_EQ (rate, 48000.0);
         EXPECT_LE (Audio::maxDelayedDifference (output, 0, input, 0, 0), 1.0e-6f);
+    }
+
+    // A host runs the plug-in through silence, transport stopped, for however long before it exports, and may cut
+    // the timeline into other blocks: the export comes out the same to the bit.
+    TEST_F (RenderJobTest, AnExportIsTheSameAfterAnyStretchOfSilence)
+    {
+        juce::AudioBuffer<float> input (2, 48000);
+        input.clear();
+        juce::Random random (11);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 9600; ++i)
+                input.setSample (ch, 2400 + i, 0.4f * (2.0f * random.nextFloat() - 1.0f));
+        const auto in = writeWav ("in.wav", input, 48000.0);
+        const juce::String space = "--set \"Space - Reverb - Type=Dark Room\" --set \"Space - Delay - Type=Tape\" ";
+
+        std::vector<juce::AudioBuffer<float>> renders;
+        for (const auto* extra : { "--block 512", "--block 512 --idle 0.77", "--block 300 --idle 3.1" })
+        {
+            SCOPED_TRACE (extra);
+            RenderJob job (optionsFor (in, space + extra));
+            const auto result = job.run();
+            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+            double rate = 0.0;
+            renders.push_back (readWav (folder.getChildFile ("out.wav"), rate));
+            ASSERT_EQ (renders.back().getNumSamples(), input.getNumSamples());
+        }
+
+        EXPECT_GT (renders[0].getMagnitude (0, renders[0].getNumSamples()), 0.01f);
+        for (size_t k = 1; k < renders.size(); ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (renders[k].getReadPointer (ch), renders[0].getReadPointer (ch),
+                                        sizeof (float) * (size_t) input.getNumSamples()),
+                           0)
+                    << "render " << k << ", channel " << ch;
     }
 
     // A mono voice at 22.05 kHz rendered at 44.1 kHz: mono into the plug-in's stereo output,

@@ -94,13 +94,33 @@ void RenderJob::collectBlock (const juce::AudioBuffer<float>& block, int outputC
         rendered.copyFrom (ch, (int) start, block, juce::jmin (ch, outputChannels - 1), 0, block.getNumSamples());
 }
 
+// A host runs a plug-in through silence, its transport stopped, for however long before it plays or exports.
+void RenderJob::idle (juce::AudioPluginInstance& plugin, TempoPlayHead& playHead, juce::int64 numSamples, int blockSize)
+{
+    juce::AudioBuffer<float> block (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                    blockSize);
+    juce::MidiBuffer midi;
+    playHead.setPlaying (false);
+    for (juce::int64 done = 0; done < numSamples; done += blockSize)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) blockSize, numSamples - done);
+        block.setSize (block.getNumChannels(), n, false, false, true);
+        block.clear();
+        plugin.processBlock (block, midi);
+        midi.clear();
+    }
+    playHead.setPlaying (true);
+}
+
 RenderJob::Rendered RenderJob::process (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                        double sampleRate, int blockSize, double bpm, bool compensateLatency)
+                                        double sampleRate, int blockSize, double bpm, bool compensateLatency,
+                                        double idleSeconds)
 {
     TempoPlayHead playHead (bpm, sampleRate);
     plugin.setPlayHead (&playHead);
     plugin.setNonRealtime (true);
     plugin.prepareToPlay (sampleRate, blockSize);
+    idle (plugin, playHead, (juce::int64) std::llround (idleSeconds * sampleRate), blockSize);
 
     Rendered result;
     result.latencySamples = juce::jmax (0, reportedLatency (plugin));
@@ -238,8 +258,8 @@ juce::Result RenderJob::run()
     if (const auto applied = applySettings (*plugin); applied.failed())
         return applied;
 
-    auto rendered =
-        process (*plugin, input, summary.sampleRate, options.blockSize, options.bpm, options.compensateLatency);
+    auto rendered = process (*plugin, input, summary.sampleRate, options.blockSize, options.bpm,
+                             options.compensateLatency, options.idleSeconds);
 
     summary.latencySamples = rendered.latencySamples;
     summary.output = SignalLevels::measure (rendered.audio);

@@ -2,6 +2,7 @@
 
 #include "render/RenderOptions.h"
 #include "render/SignalLevels.h"
+#include "render/TempoPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,11 +38,17 @@ public:
         int latencySamples = 0;
     };
 
-    /** Prepares a loaded plug-in, runs `input` through it in blocks of `blockSize` and releases it.
+    /** Prepares a loaded plug-in, runs `idleSeconds` of silence through it with the transport stopped, then
+        `input` from position 0 in blocks of `blockSize`, and releases it.
         The result is stereo and as long as the input; the reported latency is removed from its start
         (the input is followed by that much silence) unless `compensateLatency` is off. */
     static Rendered process (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                             double sampleRate, int blockSize, double bpm, bool compensateLatency);
+                             double sampleRate, int blockSize, double bpm, bool compensateLatency,
+                             double idleSeconds = 0.0);
+
+    /** Runs numSamples of silence through the prepared plug-in with the transport stopped. */
+    static void idle (juce::AudioPluginInstance& plugin, TempoPlayHead& playHead, juce::int64 numSamples,
+                      int blockSize);
 
     /** Chooses the bus layout for the input: mono in to stereo out when the input is mono and the
         plug-in accepts it, else stereo to stereo. Returns a description of the layout, or empty. */

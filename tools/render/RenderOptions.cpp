@@ -7,6 +7,7 @@ namespace
     constexpr int maxBlockSize = 1 << 16;
     constexpr double minRate = 8000.0, maxRate = 768000.0;
     constexpr double maxBpm = 999.0;
+    constexpr double maxIdleSeconds = 3600.0;
 
     bool isWholeNumber (const juce::String& text)
     {
@@ -62,6 +63,12 @@ namespace
             if (! isDecimal (value) || value.getDoubleValue() <= 0.0 || value.getDoubleValue() > maxBpm)
                 return juce::Result::fail ("--bpm needs a tempo above 0 and up to 999");
             options.bpm = value.getDoubleValue();
+        }
+        else if (option == "--idle")
+        {
+            if (! isDecimal (value) || value.getDoubleValue() < 0.0 || value.getDoubleValue() > maxIdleSeconds)
+                return juce::Result::fail ("--idle needs a number of seconds from 0 to 3600");
+            options.idleSeconds = value.getDoubleValue();
         }
         else
             return juce::Result::fail ("Unknown option " + option);
@@ -123,7 +130,7 @@ juce::String RenderOptions::usage()
 {
     return "Usage: tessaro_render [--plugin <bundle.vst3>] --in <in.wav> --out <out.wav>\n"
            "                      [--set <paramId>=<value> ...] [--block 512] [--rate 44100] [--bpm 120] [--raw]\n"
-           "                      [--editor-png <editor.png>]\n"
+           "                      [--idle 0] [--editor-png <editor.png>]\n"
            "\n"
            "Renders a WAV through a VST3 plug-in as a host would and prints a short report.\n"
            "  --plugin  the .vst3 bundle (default: the one built next to this tool)\n"
@@ -133,6 +140,7 @@ juce::String RenderOptions::usage()
            "  --block   samples per host block\n"
            "  --rate    processing and output rate; the input is resampled when it differs\n"
            "  --bpm     tempo reported by the play head\n"
+           "  --idle    seconds of silence the plug-in runs, transport stopped, before the render plays from 0\n"
            "  --raw     keep the plug-in's latency in the output instead of removing it\n"
            "  --editor-png  open the plug-in's editor in a window and save a picture of it\n"
            "            (needs a display: run under xvfb-run where there is none); --in and --out\n"

@@ -23,6 +23,7 @@ struct RenderOptions
     int blockSize = 512;           // samples per host block
     double sampleRate = 0.0;       // processing and output rate; 0 keeps the input's rate
     double bpm = 120.0;            // tempo the play head reports
+    double idleSeconds = 0.0;      // silence run with the transport stopped before the render starts
     bool compensateLatency = true; // drop the reported latency so the output lines up with the input
     bool showHelp = false;         // --help was given: nothing else is checked
     juce::File editorImage;        // --editor-png: a picture of the editor in a window; --in and --out optional

@@ -6,7 +6,8 @@ TempoPlayHead::TempoPlayHead (double beatsPerMinute, double rate) : bpm (beatsPe
 
 void TempoPlayHead::advance (int numSamples) noexcept
 {
-    samplePosition += juce::jmax (0, numSamples);
+    if (playing)
+        samplePosition += juce::jmax (0, numSamples);
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> TempoPlayHead::getPosition() const
@@ -23,7 +24,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TempoPlayHead::getPosition() c
     position.setPpqPosition (quarterNotes);
     position.setPpqPositionOfLastBarStart (std::floor (quarterNotes / beatsPerBar) * beatsPerBar);
     position.setBarCount ((juce::int64) (quarterNotes / beatsPerBar));
-    position.setIsPlaying (true);
+    position.setIsPlaying (playing);
     return position;
 }
 } // namespace tessaro::render

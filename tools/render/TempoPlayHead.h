@@ -4,7 +4,8 @@
 
 namespace tessaro::render
 {
-/** A transport that plays from the start at a fixed tempo in 4/4, moved on by the host after each block. */
+/** A transport that plays from the start at a fixed tempo in 4/4, moved on by the host after each block while it
+    plays. */
 class TempoPlayHead : public juce::AudioPlayHead
 {
 public:
@@ -17,6 +18,9 @@ public:
     /** Back to sample 0. */
     void rewind() noexcept { samplePosition = 0; }
 
+    /** Starts or stops the transport; a stopped one stays where it is. */
+    void setPlaying (bool shouldPlay) noexcept { playing = shouldPlay; }
+
     /** Tempo, time signature, playing state and the position of the block about to be processed. */
     juce::Optional<PositionInfo> getPosition() const override;
 
@@ -24,5 +28,6 @@ private:
     double bpm;
     double sampleRate;
     juce::int64 samplePosition = 0;
+    bool playing = true;
 };
 } // namespace tessaro::render
