@@ -334,6 +334,27 @@ TEST_F (AudioThreadAllocation, HostBypassAllocatesNothing)
     EXPECT_EQ (count.releases(), 0);
 }
 
+// Playback that starts while the chain is still restarts every module in the block it starts with: with a room and
+// an echo running, that touches no heap, posts nothing and takes no lock.
+TEST_F (AudioThreadAllocation, RestartingTheChainAllocatesPostsAndLocksNothing)
+{
+    auto* echo = processor.parameters.getParameter ("paramSpaceDelayType");
+    echo->setValueNotifyingHost (echo->convertTo0to1 (2.0f));
+    startReverb();
+
+    HeapCount count;
+    for (int i = 0; i < 20; ++i)
+    {
+        processor.tessaroProcessor.restart();
+        process();
+    }
+
+    EXPECT_EQ (count.allocations(), 0);
+    EXPECT_EQ (count.releases(), 0);
+    EXPECT_EQ (count.writes(), 0);
+    EXPECT_EQ (count.locks(), 0);
+}
+
 // Every parameter in turn sweeps its range block by block, the way host automation arrives,
 // including toggles flipping and choices stepping through every entry.
 TEST_F (AudioThreadAllocation, AutomatingEveryParameterAllocatesNothing)
