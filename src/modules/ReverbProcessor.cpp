@@ -425,8 +425,6 @@ void ReverbProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     }
 
     publishTakenType();
-    if (running != nullptr)
-        appliedDecay = running->decay;
     blockRunSincePrepare.store (false);
 }
 
@@ -511,10 +509,10 @@ void ReverbProcessor::setTempo (double bpm)
 void ReverbProcessor::applyPendingDecay()
 {
     const float latest = side->decay.load();
-    if (running == nullptr || latest == appliedDecay)
+    if (running == nullptr || latest == running->decay)
         return;
 
-    appliedDecay = latest;
+    running->decay = latest;
     running->engine->setDecay (latest);
 }
 
@@ -593,7 +591,6 @@ void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
     {
         retire (running);
         running = std::move (record);
-        appliedDecay = running->decay;
         running->engine->setTempo (tempo.load());
     }
     else
@@ -633,7 +630,6 @@ void ReverbProcessor::startCrossfade() noexcept
 {
     fadingOut = std::move (running);
     running = std::move (incoming);
-    appliedDecay = running->decay;
     running->engine->setTempo (tempo.load());
     fadeLength = juce::jmax (1, juce::roundToInt (crossfadeSeconds * sampleRate));
     fadePosition = 0;

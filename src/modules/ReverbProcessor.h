@@ -138,6 +138,7 @@ private:
         std::unique_ptr<Engine> engine;
         int type = 0;
         double sampleRate = 0.0;
+        /** The reverb time the engine runs at: the stored time when built, then each one a block applied. */
         float decay = 50.0f;
         /** What the engine's first blocks, through the end of the crossfade, will read and write. */
         QEL::WorkingSet workingSet;
@@ -199,7 +200,6 @@ private:
     void processCrossfade (float* const* out, int numSamples, int numInputChannels, int numOutputChannels);
 
     std::shared_ptr<BuildSide> side;
-    float appliedDecay = 50.0f;
 
     /** running: heard; fadingOut: faded out by the crossfade; incoming: taken from the slot, warming up. */
     std::unique_ptr<EngineRecord> running, fadingOut, incoming;

@@ -304,6 +304,46 @@ TEST_F (ReverbHolder, ReverbTimeReachesTheRunningEngineAtTheNextBlockAndEveryLat
     EXPECT_EQ (holder.running()->decay, 20.0f);
 }
 
+// An engine that takes over without a block in between (a reset, a prepare) runs at the stored time, also when that
+// time is the one the engine it replaces already had; and a prepare that keeps the running engine leaves it at the
+// stored time, also when that is the time the engine was built with.
+//  time 50 heard | time 90, type 2 built at 90 | time 50 | reset or prepare: the Dark Room runs at 50
+//  time 30 heard | time 90 | prepare: it runs at 90
+TEST_F (ReverbHolder, AnEngineTakingOverInAResetOrPrepareRunsAtTheStoredTime)
+{
+    for (const bool preparing : { false, true })
+    {
+        SCOPED_TRACE (preparing ? "prepare" : "reset");
+        MarkerHolder holder;
+        prepare (holder);
+        holder.setReverbType (1);
+        holder.buildChosenEngine();
+        run (holder, fadeSamples);
+        ASSERT_EQ (holder.running()->decay, 50.0f);
+
+        holder.setReverbTime (90.0f);
+        holder.setReverbType (2);
+        holder.buildChosenEngine();
+        holder.setReverbTime (50.0f);
+        if (preparing)
+            prepare (holder);
+        else
+            holder.reset();
+        ASSERT_EQ (holder.getCurrentType(), 2);
+        run (holder, blockSize);
+        EXPECT_EQ (holder.running()->decay, 50.0f);
+
+        // The running engine keeps through a prepare at the same rate: the time it was built with (90), stored again
+        // after another was heard, reaches it.
+        holder.setReverbTime (30.0f);
+        run (holder, blockSize);
+        holder.setReverbTime (90.0f);
+        prepare (holder);
+        run (holder, blockSize);
+        EXPECT_EQ (holder.running()->decay, 90.0f);
+    }
+}
+
 // A host prepares with the settings already made: the first block hears the room, without a fade in.
 TEST_F (ReverbHolder, PrepareBuildsTheChosenEngineAtOnceForTheNewRate)
 {
