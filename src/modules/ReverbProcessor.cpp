@@ -89,7 +89,7 @@ struct ReverbProcessor::BuildSide : ReverbBuilderThread::Client
     std::atomic<unsigned> takeSerial { 0 };
     RetiredQueue retired;
     /** Held while an engine is built and published, and while prepare sorts the engines; the audio thread takes
-        it only in offline processing. */
+        it only in offline processing or far ahead of the clock. */
     juce::CriticalSection buildLock;
     int failedSerial = -1;
 };
@@ -393,6 +393,7 @@ void ReverbProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     // No block runs now: whatever was on its way is settled at once, without a crossfade.
     fadingOut.reset();
     fadeLength = fadePosition = 0;
+    missingSamples = -1;
 
     const int type = side->chosenType.load();
     std::unique_ptr<EngineRecord> parked { side->pending.exchange (nullptr, std::memory_order_acq_rel) };
@@ -424,8 +425,6 @@ void ReverbProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     }
 
     publishTakenType();
-    if (running != nullptr)
-        appliedDecay = running->decay;
     blockRunSincePrepare.store (false);
 }
 
@@ -510,10 +509,10 @@ void ReverbProcessor::setTempo (double bpm)
 void ReverbProcessor::applyPendingDecay()
 {
     const float latest = side->decay.load();
-    if (running == nullptr || latest == appliedDecay)
+    if (running == nullptr || latest == running->decay)
         return;
 
-    appliedDecay = latest;
+    running->decay = latest;
     running->engine->setDecay (latest);
 }
 
@@ -526,8 +525,9 @@ void ReverbProcessor::retire (std::unique_ptr<EngineRecord>& record) noexcept
 
 void ReverbProcessor::takeChosenEngineNow (bool firstBlock)
 {
-    // Offline there is no deadline: the audio thread builds the chosen engine itself unless the builder has parked
-    // it, and crossfades to it in this block, so a render never depends on when another thread finished.
+    // Offline (or far ahead of the clock) there is no deadline: the audio thread builds the chosen engine itself
+    // unless the builder has parked it, and crossfades to it in this block, so a render never depends on when another
+    // thread finished.
     const int type = side->chosenType.load();
     const int taken = incoming != nullptr ? incoming->type : getCurrentType();
     if (type != 0 && type != taken && fadeLength == 0 && fadingOut == nullptr)
@@ -536,6 +536,33 @@ void ReverbProcessor::takeChosenEngineNow (bool firstBlock)
     takeParkedEngine (firstBlock);
     if (incoming != nullptr)
         incoming->workingSet.clear();
+}
+
+bool ReverbProcessor::chosenEngineIsOverdue (int numSamples) noexcept
+{
+    const int chosen = side->chosenType.load (std::memory_order_relaxed);
+    const int taken = incoming != nullptr ? incoming->type : getCurrentType();
+    if (chosen == 0 || chosen == taken)
+    {
+        missingSamples = -1;
+        return false;
+    }
+
+    // The clock is read when the wait starts and then only once the wait is long in audio.
+    if (missingSamples < 0)
+    {
+        missingSamples = 0;
+        missingSince = std::chrono::steady_clock::now();
+    }
+    missingSamples += numSamples;
+    const double audioSeconds = (double) missingSamples / sampleRate;
+    if (audioSeconds < overdueSeconds)
+        return false;
+
+    // A host rendering faster than real time without saying so would otherwise hear the old type for as long as the
+    // builder takes on a busy machine, many seconds of its audio. A stream in real time never gets this far ahead.
+    const std::chrono::duration<double> clockSeconds = std::chrono::steady_clock::now() - missingSince;
+    return clockSeconds.count() * aheadOfClockRatio <= audioSeconds;
 }
 
 void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
@@ -564,7 +591,6 @@ void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
     {
         retire (running);
         running = std::move (record);
-        appliedDecay = running->decay;
         running->engine->setTempo (tempo.load());
     }
     else
@@ -604,7 +630,6 @@ void ReverbProcessor::startCrossfade() noexcept
 {
     fadingOut = std::move (running);
     running = std::move (incoming);
-    appliedDecay = running->decay;
     running->engine->setTempo (tempo.load());
     fadeLength = juce::jmax (1, juce::roundToInt (crossfadeSeconds * sampleRate));
     fadePosition = 0;
@@ -634,7 +659,7 @@ void ReverbProcessor::processImpl (const float* const*, float* const* out, int n
     if (fadeLength == 0 && fadingOut != nullptr)
         retire (fadingOut);
 
-    if (offline.load (std::memory_order_relaxed))
+    if (offline.load (std::memory_order_relaxed) || chosenEngineIsOverdue (numSamples))
         takeChosenEngineNow (firstBlock);
     else
         takeParkedEngine (firstBlock);

@@ -4,6 +4,7 @@
 #include "dsp/reverb/SkyReverbProcessorBase.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -27,7 +28,10 @@ namespace tessaro::dsp
     once, a type chosen on the set-up thread before the first block after `prepare` (or on any thread inside a
     BuildOnThisThread scope) is built on that thread and is in place for the first block (replacing outright an engine
     that no block has played yet), and in offline processing
-    the audio thread builds a chosen engine itself and crossfades to it in the block the choice arrives in.
+    the audio thread builds a chosen engine itself and crossfades to it in the block the choice arrives in. Blocks that
+    run far ahead of the clock without the host saying it renders offline (an export) have no deadline either: a
+    chosen engine the builder has not delivered after `overdueSeconds` of such audio is built by the block as offline,
+    so a busy builder never leaves the old type playing through the rest of a render.
     The thread that processes the blocks (the one that has run them, or one the system schedules in real time) never
     builds, locks or frees in real time, whatever it is asked to set up: its choices go to the builder thread.
     The reverb time is handed over as an atomic and applied at the start of a block. */
@@ -121,6 +125,11 @@ public:
     static constexpr double crossfadeSeconds = 0.02;
     /** Bytes of a taken engine's memory brought into the cache per sample of a block while it warms up. */
     static constexpr std::size_t warmUpBytesPerSample = 1024;
+    /** Audio after which blocks running ahead of the clock build a chosen engine the builder has not delivered. */
+    static constexpr double overdueSeconds = 10.0;
+    /** How many times faster than the clock that audio must have run: a stream that far ahead of a device has the
+        time to build. */
+    static constexpr double aheadOfClockRatio = 2.0;
 
 private:
     /** An engine with what it was built for. */
@@ -129,6 +138,7 @@ private:
         std::unique_ptr<Engine> engine;
         int type = 0;
         double sampleRate = 0.0;
+        /** The reverb time the engine runs at: the stored time when built, then each one a block applied. */
         float decay = 50.0f;
         /** What the engine's first blocks, through the end of the crossfade, will read and write. */
         QEL::WorkingSet workingSet;
@@ -175,6 +185,7 @@ private:
     void noteProcessingThread() noexcept;
     void requestBuilder() noexcept;
 
+    bool chosenEngineIsOverdue (int numSamples) noexcept;
     void applyPendingDecay();
     void takeChosenEngineNow (bool firstBlock);
     void takeParkedEngine (bool firstBlock) noexcept;
@@ -189,7 +200,6 @@ private:
     void processCrossfade (float* const* out, int numSamples, int numInputChannels, int numOutputChannels);
 
     std::shared_ptr<BuildSide> side;
-    float appliedDecay = 50.0f;
 
     /** running: heard; fadingOut: faded out by the crossfade; incoming: taken from the slot, warming up. */
     std::unique_ptr<EngineRecord> running, fadingOut, incoming;
@@ -201,6 +211,10 @@ private:
     /** The thread that ran the last block (or host block); never one to build on in real time. */
     std::atomic<std::thread::id> processingThread {};
     std::atomic<bool> offline { false };
+    /** Samples the blocks have run since the chosen engine was neither taken nor warming up (-1: it is), and when
+        the first of them ran. */
+    juce::int64 missingSamples = -1;
+    std::chrono::steady_clock::time_point missingSince {};
     juce::AudioBuffer<float> incomingScratch, outgoingScratch;
 
     JUCE_DECLARE_NON_COPYABLE (ReverbProcessor)

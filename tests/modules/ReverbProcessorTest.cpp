@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -303,6 +304,46 @@ TEST_F (ReverbHolder, ReverbTimeReachesTheRunningEngineAtTheNextBlockAndEveryLat
     EXPECT_EQ (holder.running()->decay, 20.0f);
 }
 
+// An engine that takes over without a block in between (a reset, a prepare) runs at the stored time, also when that
+// time is the one the engine it replaces already had; and a prepare that keeps the running engine leaves it at the
+// stored time, also when that is the time the engine was built with.
+//  time 50 heard | time 90, type 2 built at 90 | time 50 | reset or prepare: the Dark Room runs at 50
+//  time 30 heard | time 90 | prepare: it runs at 90
+TEST_F (ReverbHolder, AnEngineTakingOverInAResetOrPrepareRunsAtTheStoredTime)
+{
+    for (const bool preparing : { false, true })
+    {
+        SCOPED_TRACE (preparing ? "prepare" : "reset");
+        MarkerHolder holder;
+        prepare (holder);
+        holder.setReverbType (1);
+        holder.buildChosenEngine();
+        run (holder, fadeSamples);
+        ASSERT_EQ (holder.running()->decay, 50.0f);
+
+        holder.setReverbTime (90.0f);
+        holder.setReverbType (2);
+        holder.buildChosenEngine();
+        holder.setReverbTime (50.0f);
+        if (preparing)
+            prepare (holder);
+        else
+            holder.reset();
+        ASSERT_EQ (holder.getCurrentType(), 2);
+        run (holder, blockSize);
+        EXPECT_EQ (holder.running()->decay, 50.0f);
+
+        // The running engine keeps through a prepare at the same rate: the time it was built with (90), stored again
+        // after another was heard, reaches it.
+        holder.setReverbTime (30.0f);
+        run (holder, blockSize);
+        holder.setReverbTime (90.0f);
+        prepare (holder);
+        run (holder, blockSize);
+        EXPECT_EQ (holder.running()->decay, 90.0f);
+    }
+}
+
 // A host prepares with the settings already made: the first block hears the room, without a fade in.
 TEST_F (ReverbHolder, PrepareBuildsTheChosenEngineAtOnceForTheNewRate)
 {
@@ -472,6 +513,73 @@ TEST_F (ReverbHolder, OfflineATypeChangeCrossfadesInTheBlockItArrivesIn)
         expectCrossfade (fade, oldMarker, holder.running()->marker());
     }
     EXPECT_TRUE (settlesAt (0));
+}
+
+// A host that runs the blocks far ahead of the clock without saying it renders offline (an export) is not left with the
+// old type for as long as a busy builder takes: once the chosen engine has been missing for ten seconds of such audio,
+// the block builds it and crossfades from its first sample.
+//  type 2 chosen, builder busy | out  m1 m1 ... m1 (10 s of audio, in the block that reaches them: m1 -> m2) m2 m2
+TEST_F (ReverbHolder, BlocksFarAheadOfTheClockBuildAnEngineTheBuilderIsLateWith)
+{
+    constexpr int n = 2 * fadeSamples;
+    const int overdueSamples = (int) (tessaro::dsp::ReverbProcessor::overdueSeconds * rate);
+    ASSERT_EQ (overdueSamples % n, 0);
+    reverb_test::StalledBuilder busy;
+    ASSERT_TRUE (busy.stalled);
+
+    MarkerHolder holder;
+    prepare (holder, rate, n);
+    holder.setReverbType (1); // before the first block, on the thread that prepared: built here
+    run (holder, 2 * n, n);
+    ASSERT_EQ (holder.getCurrentType(), 1);
+    const float oldMarker = holder.running()->marker();
+
+    holder.setReverbType (2); // from the thread of the blocks: left to the builder, which is busy
+    expectConstant (run (holder, overdueSamples - n, n), oldMarker);
+    EXPECT_FALSE (holder.hasPendingEngine());
+
+    const auto takeOver = run (holder, 2 * n, n);
+    ASSERT_EQ (holder.getCurrentType(), 2);
+    expectCrossfade (takeOver, oldMarker, holder.running()->marker());
+}
+
+// The same with the product's engines, as a fast export hears it: the host leaves an Outer Space (whose tail at time
+// 50 still rings at about -70 dBFS after 30 s) for a Bright Room while the builder is busy, and feeds silence. The
+// Bright Room takes over within the render, and the last half second of 30 s of silence is below -100 dBFS.
+TEST (ReverbHolderEngines, ATypeLeftForAnotherFallsSilentInARenderFarAheadOfTheClock)
+{
+    constexpr double engineRate = 22050.0;
+    constexpr int n = 512;
+    reverb_test::StalledBuilder busy;
+    ASSERT_TRUE (busy.stalled);
+
+    tessaro::dsp::ReverbProcessor holder;
+    holder.prepare ({ engineRate, (juce::uint32) n, 2 });
+    holder.setReverbTime (50.0f);
+    holder.setReverbType (4); // before the first block, on the thread that prepared: built here
+
+    juce::Random random (11);
+    juce::AudioBuffer<float> buffer (2, n);
+    const auto play = [&] (double seconds, float level)
+    {
+        float peak = 0.0f;
+        for (int done = 0; done < (int) (seconds * engineRate); done += n)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (channel, i, level * (random.nextFloat() - 0.5f));
+            holder.process (buffer.getArrayOfWritePointers(), buffer.getArrayOfWritePointers(), n, 2, 2);
+            peak = std::max (peak, buffer.getMagnitude (0, n));
+        }
+        return peak;
+    };
+
+    EXPECT_GT (play (1.0, 0.6f), 0.01f) << "the Outer Space is heard";
+    holder.setReverbType (1); // from the thread of the blocks: left to the builder, which is busy
+    play (1.0, 0.6f);
+    play (29.5, 0.0f);
+    EXPECT_EQ (holder.getCurrentType(), 1);
+    EXPECT_LE (play (0.5, 0.0f), 1.0e-5f) << "the tail of the type left behind";
 }
 
 // Deleting a holder never waits for a build in progress: the builder finishes it and frees the engine itself.
