@@ -224,7 +224,9 @@ void OrvaneTessaroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer
     using tessaro::dsp::TimelineRestart;
     const bool inputQuiet = TimelineRestart::isQuiet (channels, 2, numSamples);
     tessaroProcessor.process (channels, channels, numSamples, ins, outs);
-    timelineRestart.noteStretch (inputQuiet, TimelineRestart::isQuiet (channels, 2, numSamples), numSamples);
+    // The output counts only while the input is quiet: a loud input ends the quiet run by itself.
+    const bool outputQuiet = inputQuiet && TimelineRestart::isQuiet (channels, 2, numSamples);
+    timelineRestart.noteStretch (inputQuiet, outputQuiet, numSamples);
 
     if (! inPlace)
         for (int ch = 0; ch < juce::jmin (outs, 2); ++ch)

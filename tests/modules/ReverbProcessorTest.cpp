@@ -49,6 +49,15 @@ std::vector<float> run (MarkerHolder& holder, int total, int n = blockSize, floa
     return left;
 }
 
+/** Prepares the holder, has the type built and runs it through its fade-in: that engine is running alone. */
+void startRunning (MarkerHolder& holder, int type)
+{
+    prepare (holder);
+    holder.setReverbType (type);
+    holder.buildChosenEngine();
+    run (holder, fadeSamples);
+}
+
 /** Expects out[i] = from * (1 - i/N) + to * (i/N) over the fade's N samples, bit for bit, then `to`. */
 void expectCrossfade (const std::vector<float>& out, float from, float to)
 {
@@ -130,10 +139,7 @@ TEST_F (ReverbHolder, FirstEngineFadesInFromTheInputOverTwentyMillisecondsAtAnyB
 TEST_F (ReverbHolder, ATypeChangeCrossfadesFromTheOldEngineWhichTheBuilderThenFrees)
 {
     MarkerHolder holder;
-    prepare (holder);
-    holder.setReverbType (1);
-    holder.buildChosenEngine();
-    run (holder, fadeSamples);
+    startRunning (holder, 1);
     const float oldMarker = holder.running()->marker();
 
     holder.setReverbType (3);
@@ -175,10 +181,7 @@ TEST_F (ReverbHolder, OnlyTheLastOfSeveralChoicesIsTakenOver)
 TEST_F (ReverbHolder, ChoosingTheRunningTypeAgainKeepsTheRunningEngine)
 {
     MarkerHolder holder;
-    prepare (holder);
-    holder.setReverbType (2);
-    holder.buildChosenEngine();
-    run (holder, fadeSamples);
+    startRunning (holder, 2);
     auto* running = holder.running();
 
     holder.setReverbType (3);
@@ -193,10 +196,7 @@ TEST_F (ReverbHolder, ChoosingTheRunningTypeAgainKeepsTheRunningEngine)
 TEST_F (ReverbHolder, OffFadesOutAndLetsTheEngineGoSoTheSameTypeLaterStartsFresh)
 {
     MarkerHolder holder;
-    prepare (holder);
-    holder.setReverbType (1);
-    holder.buildChosenEngine();
-    run (holder, fadeSamples);
+    startRunning (holder, 1);
     const int firstSerial = holder.running()->serial;
 
     holder.setReverbType (0);
@@ -218,10 +218,7 @@ TEST_F (ReverbHolder, OffFadesOutAndLetsTheEngineGoSoTheSameTypeLaterStartsFresh
 TEST_F (ReverbHolder, AResetEndsTheCrossfadeAndStartsTheChosenEngineWithoutAFade)
 {
     MarkerHolder holder;
-    prepare (holder);
-    holder.setReverbType (1);
-    holder.buildChosenEngine();
-    run (holder, fadeSamples);
+    startRunning (holder, 1);
 
     holder.setReverbType (3);
     holder.buildChosenEngine();
@@ -246,10 +243,7 @@ TEST_F (ReverbHolder, AResetEndsTheCrossfadeAndStartsTheChosenEngineWithoutAFade
 TEST_F (ReverbHolder, DiscardingTheTailBringsAFreshEngineOfTheChosenType)
 {
     MarkerHolder holder;
-    prepare (holder);
-    holder.setReverbType (4);
-    holder.buildChosenEngine();
-    run (holder, fadeSamples);
+    startRunning (holder, 4);
     const int firstSerial = holder.running()->serial;
 
     holder.discardTail();
@@ -315,10 +309,7 @@ TEST_F (ReverbHolder, AnEngineTakingOverInAResetOrPrepareRunsAtTheStoredTime)
     {
         SCOPED_TRACE (preparing ? "prepare" : "reset");
         MarkerHolder holder;
-        prepare (holder);
-        holder.setReverbType (1);
-        holder.buildChosenEngine();
-        run (holder, fadeSamples);
+        startRunning (holder, 1);
         ASSERT_EQ (holder.running()->decay, 50.0f);
 
         holder.setReverbTime (90.0f);
@@ -425,10 +416,7 @@ TEST_F (ReverbHolder, DestructionFreesTheRunningTheFadingAndTheParkedEngine)
 TEST_F (ReverbHolder, AResetBeforeTheChosenEngineIsBuiltLetsTheOldTypeGo)
 {
     MarkerHolder holder;
-    prepare (holder);
-    holder.setReverbType (1);
-    holder.buildChosenEngine();
-    run (holder, fadeSamples);
+    startRunning (holder, 1);
     ASSERT_EQ (holder.getCurrentType(), 1);
 
     BuildGate gate;
@@ -609,10 +597,7 @@ TEST_F (ReverbHolder, DestructionDoesNotWaitForABuildInProgress)
 TEST_F (ReverbHolder, TheBuilderNeverBuildsAgainTheEngineABlockIsTakingOver)
 {
     MarkerHolder holder;
-    prepare (holder);
-    holder.setReverbType (1);
-    holder.buildChosenEngine();
-    run (holder, fadeSamples);
+    startRunning (holder, 1);
     holder.setReverbType (3);
     holder.buildChosenEngine();
     ASSERT_TRUE (holder.hasPendingEngine());
@@ -644,10 +629,7 @@ TEST_F (ReverbHolder, AHolderDeletedWhileTheBuilderDecidesLeavesItNothingToRead)
         MarkerHolder holder;
         inUse = holder.controlsInUse();
         gate = &holder.decisionGate;
-        prepare (holder);
-        holder.setReverbType (1);
-        holder.buildChosenEngine();
-        run (holder, fadeSamples);
+        startRunning (holder, 1);
         holder.setReverbType (3);
         holder.buildChosenEngine();
 
