@@ -62,6 +62,7 @@ SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELCo
     for (auto* arc : { &delayTimeArc, &delayNoteArc, &delayFeedbackArc })
         arc->onPress = [this] (const juce::MouseEvent& e) -> juce::QELSlider&
         {
+            delayPlacePressed = false; // a new press: one whose release never came is over
             followShift (e.mods);
             return delayArcInView();
         };
