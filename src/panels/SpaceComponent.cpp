@@ -7,6 +7,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace tessaro::gui
 {
 SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELComponentInitializer* widgetInitializer,
@@ -43,7 +45,7 @@ SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELCo
 
     initCaption (delayCaption, "Delay", &delayAmountKnob);
     initCaption (reverbCaption, "Reverb", &reverbAmountKnob);
-    initCaption (delayTimeCaption, "Time", nullptr); // hidden by the Shift rules below
+    initCaption (delayTimeCaption, "Time", nullptr); // both delay captions follow showDelayPlace
     initCaption (reverbTimeCaption, "Time", &reverbTimeArc);
     initCaption (feedbackCaption, "Feedback", nullptr);
 
@@ -60,6 +62,7 @@ SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELCo
     for (auto* arc : { &delayTimeArc, &delayNoteArc, &delayFeedbackArc })
         arc->onPress = [this] (const juce::MouseEvent& e) -> juce::QELSlider&
         {
+            delayPlacePressed = false; // a new press: one whose release never came is over
             followShift (e.mods);
             return delayArcInView();
         };
@@ -67,11 +70,14 @@ SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELCo
     delaySyncOn = parameters.getRawParameterValue (Params::paramSpaceDelaySync)->load() != 0.0f;
     finishFrame();
     updateDelayFeedbackState (false);
+    watchFace();
 }
 
 SpaceComponent::~SpaceComponent()
 {
     stopListening();
+    if (auto* face = watchedFace.getComponent())
+        face->removeMouseListener (&faceWatch);
 }
 
 void SpaceComponent::ownParameterChanged (const juce::String& parameterID, float newValue)
@@ -79,23 +85,28 @@ void SpaceComponent::ownParameterChanged (const juce::String& parameterID, float
     if (parameterID != Params::paramSpaceDelaySync)
         return;
     delaySyncOn = newValue > 0.5f;
-    updateDelayArcs(); // a Sync change while Shift shows the feedback arc leaves that arc alone in view
+    showDelayPlace(); // a Sync change while Shift shows the feedback arc leaves that arc alone in view
 }
 
-void SpaceComponent::updateDelayArcs()
+void SpaceComponent::showDelayPlace()
 {
-    delayFeedbackArc.setVisible (feedbackShown);
-    delayTimeArc.setVisible (! delaySyncOn && ! feedbackShown);
-    delayNoteArc.setVisible (delaySyncOn && ! feedbackShown);
+    auto& inView = delayArcInView();
+    for (auto* arc : delayArcs())
+    {
+        arc->setVisible (arc == &inView);
+        if (arc != &inView)
+            arc->popup.reset();
+    }
+    auto& caption = feedbackShown ? feedbackCaption : delayTimeCaption;
+    auto& otherCaption = feedbackShown ? delayTimeCaption : feedbackCaption;
+    otherCaption.setVisible (false);
+    caption.setVisible (! delayPlaceHovered);
 }
 
 void SpaceComponent::updateDelayFeedbackState (bool showFeedback)
 {
     feedbackShown = showFeedback;
-    const auto* underMouse = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-    updateDelayArcs();
-    feedbackCaption.setVisible (showFeedback && underMouse != &delayFeedbackArc);
-    delayTimeCaption.setVisible (! showFeedback && underMouse != &delayTimeArc && underMouse != &delayNoteArc);
+    showDelayPlace();
 }
 
 juce::QELSlider& SpaceComponent::delayArcInView()
@@ -105,50 +116,82 @@ juce::QELSlider& SpaceComponent::delayArcInView()
     return delaySyncOn ? delayNoteArc : delayTimeArc;
 }
 
+bool SpaceComponent::isDelayArc (const juce::Component* component) noexcept
+{
+    const auto arcs = delayArcs();
+    return std::find (arcs.begin(), arcs.end(), component) != arcs.end();
+}
+
 void SpaceComponent::followShift (const juce::ModifierKeys& modifiers)
 {
-    if (modifiers.isShiftDown() != feedbackShown)
+    if (! delayPlacePressed && modifiers.isShiftDown() != feedbackShown)
         updateDelayFeedbackState (modifiers.isShiftDown());
+}
+
+void SpaceComponent::followShiftSeenAt (const juce::MouseEvent& e)
+{
+    const bool overPanel = e.eventComponent == this || isParentOf (e.eventComponent);
+    if (overPanel || ! e.mods.isShiftDown())
+        followShift (e.mods);
+}
+
+void SpaceComponent::watchFace()
+{
+    auto* face = getTopLevelComponent();
+    if (face == watchedFace.getComponent())
+        return;
+    if (auto* previous = watchedFace.getComponent())
+        previous->removeMouseListener (&faceWatch);
+    watchedFace = face;
+    face->addMouseListener (&faceWatch, true);
+}
+
+void SpaceComponent::parentHierarchyChanged()
+{
+    ModulePanel::parentHierarchyChanged();
+    watchFace();
 }
 
 void SpaceComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
     ModulePanel::modifierKeysChanged (modifiers);
-    updateDelayFeedbackState (modifiers.isShiftDown());
-}
-
-juce::Label* SpaceComponent::delayCaptionFor (const juce::MouseEvent& e)
-{
-    const bool shift = e.mods.isShiftDown();
-    if (! shift && (e.eventComponent == &delayTimeArc || e.eventComponent == &delayNoteArc))
-        return &delayTimeCaption;
-    if (shift && e.eventComponent == &delayFeedbackArc)
-        return &feedbackCaption;
-    return nullptr;
+    followShift (modifiers);
 }
 
 void SpaceComponent::mouseEnter (const juce::MouseEvent& e)
 {
-    followShift (e.mods);
     ModulePanel::mouseEnter (e);
-    if (auto* caption = delayCaptionFor (e))
-        caption->setVisible (false);
+    if (isDelayArc (e.eventComponent))
+        delayPlaceHovered = true;
+    followShift (e.mods);
+    showDelayPlace();
 }
 
 void SpaceComponent::mouseExit (const juce::MouseEvent& e)
 {
     ModulePanel::mouseExit (e);
-    if (auto* caption = delayCaptionFor (e))
-        caption->setVisible (true);
+    if (isDelayArc (e.eventComponent))
+    {
+        delayPlaceHovered = delayPlacePressed = false; // a press whose release went elsewhere (a menu) is over
+        showDelayPlace();
+    }
 }
 
 void SpaceComponent::mouseMove (const juce::MouseEvent& e)
 {
+    delayPlacePressed = false; // moves come only with no button held
     followShift (e.mods);
 }
 
 void SpaceComponent::mouseDown (const juce::MouseEvent& e)
 {
+    followShift (e.mods);
+    delayPlacePressed = isDelayArc (e.eventComponent);
+}
+
+void SpaceComponent::mouseUp (const juce::MouseEvent& e)
+{
+    delayPlacePressed = false;
     followShift (e.mods);
 }
 

@@ -3,6 +3,8 @@
 #include "panels/ComboBoxComponent.h"
 #include "panels/ModulePanel.h"
 
+#include <array>
+
 namespace tessaro::gui
 {
 /** The Space module's column: the reverb group (amount knob, time arc, type selector) above the
@@ -39,22 +41,30 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     /** Passes the change on to the parent, then shows the feedback arc while Shift is held. */
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
-    /** Brings the Shift view in line with the event's keys, then the frame's caption hiding, with the delay
-        captions following the Shift state. */
+    /** Follows the event's keys, and notes the pointer entering the delay place, whose caption then gives way to
+        the value of the arc in view. */
     void mouseEnter (const juce::MouseEvent& e) override;
+    /** Notes the pointer leaving a knob or the delay place, whose caption comes back. */
     void mouseExit (const juce::MouseEvent& e) override;
-    /** Brings the Shift view in line with the event's keys: Shift may have been released, or pressed, while the
-        pointer was outside the panel, where the panel does not hear it. */
+    /** Follows the event's keys: Shift may have been released, or pressed, where the panel did not hear it. */
     void mouseMove (const juce::MouseEvent& e) override;
-    /** The same for a press on the panel or one of its knobs and buttons. */
+    /** Follows the event's keys; a press on the delay place keeps its arc in view until the release. */
     void mouseDown (const juce::MouseEvent& e) override;
+    /** Ends a press on the delay place and follows the keys held at the release. */
+    void mouseUp (const juce::MouseEvent& e) override;
+    /** Watches the whole face for Shift released elsewhere once the panel has a new top-level component. */
+    void parentHierarchyChanged() override;
 
-    /** Shows the feedback arc and "Feedback" in the delay arc place, or the time or note arc
-        (by Sync) and "Time"; a caption stays hidden while the mouse is over its arc. */
+    /** Shows the feedback arc, or the time or note arc (by Sync), with its caption or value. */
     void updateDelayFeedbackState (bool showFeedback);
 
     bool delaySyncOn = true;
+    /** Shift was last seen held over the panel: the feedback arc is in view. */
     bool feedbackShown = false;
+    /** The pointer is over the delay place (the top band of any of its arcs). */
+    bool delayPlaceHovered = false;
+    /** A press on the delay place is in progress. */
+    bool delayPlacePressed = false;
     juce::DrawableButton syncButton { "Delay Sync", juce::DrawableButton::ImageRaw };
     LookAndFeel knobStyle, arcStyle;
     std::unique_ptr<ComboBoxComponent> delaySelector, reverbSelector;
@@ -67,14 +77,36 @@ public:
 private:
     void ownParameterChanged (const juce::String& parameterID, float newValue) override;
     void updateOwnBypassState (bool active) override;
-    /** The one delay arc in view, from Sync and the feedback state. */
-    void updateDelayArcs();
-    /** The delay caption a mouse event over `component` concerns, with Shift as the event has it. */
-    juce::Label* delayCaptionFor (const juce::MouseEvent& e);
-    /** Shows or hides the feedback arc when the Shift state in `modifiers` differs from the one in view. */
+    /** Hears mouse events anywhere in the face, where Shift may be seen released. */
+    struct FaceWatch : juce::MouseListener
+    {
+        explicit FaceWatch (SpaceComponent& p) : panel (p) {}
+        void mouseEnter (const juce::MouseEvent& e) override { panel.followShiftSeenAt (e); }
+        void mouseMove (const juce::MouseEvent& e) override { panel.followShiftSeenAt (e); }
+        void mouseDown (const juce::MouseEvent& e) override { panel.followShiftSeenAt (e); }
+        void mouseUp (const juce::MouseEvent& e) override { panel.followShiftSeenAt (e); }
+        SpaceComponent& panel;
+    };
+
+    /** The one place that decides what the delay place shows: the arc in view alone, its caption unless the
+        pointer is over the place, where that arc's value takes the caption's place; hidden arcs show no value. */
+    void showDelayPlace();
+    /** The three arcs that share the delay place. */
+    std::array<DelayArc*, 3> delayArcs() noexcept { return { &delayTimeArc, &delayNoteArc, &delayFeedbackArc }; }
+    /** The component is one of the three delay arcs. */
+    bool isDelayArc (const juce::Component* component) noexcept;
+    /** Shows or hides the feedback arc when the Shift state in `modifiers` differs from the one in view; the
+        arc of a press in progress stays. */
     void followShift (const juce::ModifierKeys& modifiers);
+    /** Shift held over the panel brings the feedback arc; Shift up anywhere in the face takes it away. */
+    void followShiftSeenAt (const juce::MouseEvent& e);
+    /** Starts watching the face the panel is in now. */
+    void watchFace();
     /** The delay arc in view: feedback, time or note. */
     juce::QELSlider& delayArcInView();
+
+    FaceWatch faceWatch { *this };
+    juce::Component::SafePointer<juce::Component> watchedFace;
 
     std::unique_ptr<juce::QELSlider::SliderAttachment> delayTimeAttachment, delayNoteAttachment, delayAmountAttachment,
         delayFeedbackAttachment, reverbTimeAttachment, reverbAmountAttachment;

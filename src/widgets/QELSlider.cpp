@@ -471,8 +471,8 @@ void QELSlider::modifierKeysChanged (const ModifierKeys& mods)
 
 void QELSlider::showPopupDisplay()
 {
-    if (textEntry->isVisible() || popup != nullptr || ! isEnabled())
-        return;
+    if (textEntry->isVisible() || popup != nullptr || ! isEnabled() || ! isVisible())
+        return; // a hidden slider still hears the mouse until the pointer moves on; its value is not in view
 
     auto newPopup = std::make_unique<PopupDisplayComponent> (*this);
     if (popupParent == nullptr)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "HintClient.h"
-#include "widgets/ParameterAttachments.h"
 #include "presets/model/QELMidiMapping.h"
+#include "widgets/ParameterAttachments.h"
 
 #include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -72,7 +72,7 @@ public:
     /** Position of value along the slider, in pixels (see getSliderLayout). */
     float getLinearSliderPos (double value);
 
-    /** Shows the value popup unless the entry is open, a popup exists or the slider is disabled. */
+    /** Shows the value popup unless the entry is open, a popup exists or the slider is disabled or hidden. */
     void showPopupDisplay();
     /** The popup currently shown, or nullptr. */
     PopupDisplayComponent* getPopup() const noexcept { return popup.get(); }

@@ -427,15 +427,15 @@ TEST_F (ModulePanelsTest, SpaceShiftSwapsTheDelayArcForFeedback)
     EXPECT_EQ (inView(), "note Time");
 }
 
-TEST_F (ModulePanelsTest, SpaceDelayCaptionsHideOnlyForTheArcThatMatchesShift)
+TEST_F (ModulePanelsTest, SpaceDelayCaptionsHideWhileThePointerIsOnTheDelayPlace)
 {
     auto& s = panels.space;
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    // Shift held where the panel did not hear it: entering brings the feedback view, and the hover rule hides
-    // nothing more, as the entered arc is not the feedback arc; leaving with Shift shows no "Time".
+    // Shift held where the panel did not hear it: entering brings the feedback view, and as the pointer is on the
+    // delay place (on the arc that was there), "Feedback" gives way to the value; leaving with Shift shows no "Time".
     s.mouseEnter (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }, shift));
     EXPECT_FALSE (s.delayTimeCaption.isVisible());
-    EXPECT_TRUE (s.feedbackCaption.isVisible());
+    EXPECT_FALSE (s.feedbackCaption.isVisible());
     s.mouseExit (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }, shift));
     EXPECT_FALSE (s.delayTimeCaption.isVisible());
     s.mouseEnter (gui_test::mouseEvent (s.delayNoteArc, { 70, 10 }));

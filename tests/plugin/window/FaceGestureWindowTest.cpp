@@ -136,6 +136,36 @@ TEST_F (FaceGestureWindowTest, ShiftReleasedOutsideTheWindowThenAPlainDragMovesT
     }
 }
 
+// Shift held over the face and released while another window has the keyboard; the pointer goes over the Gain
+// panel, then straight back onto the delay place. Over Gain the Space panel shows the note arc and "Time" again; on
+// the place neither caption shows, and no value but the note arc's.
+TEST_F (FaceGestureWindowTest, ShiftReleasedUnheardShowsTheTimeArcAgainOverGainAndBack)
+{
+    auto& space = editor->mainPanel.spacePanel;
+    parameter (Params::paramSpaceDelaySync).setValueNotifyingHost (1.0f); // the note arc
+    pointer (inWindow (space, { 10, 500 }), {});
+    keysHeard (shift);
+    deliverPostedCalls();
+    ASSERT_TRUE (space.feedbackCaption.isVisible());
+    juce::ModifierKeys::currentModifiers = {}; // released where the window hears no key
+
+    pointer (inWindow (editor->mainPanel.gainPanel, { 100, 500 }), {});
+    deliverPostedCalls();
+    EXPECT_TRUE (space.delayNoteArc.isVisible());
+    EXPECT_FALSE (space.delayFeedbackArc.isVisible());
+    EXPECT_TRUE (space.delayTimeCaption.isVisible());
+    EXPECT_FALSE (space.feedbackCaption.isVisible());
+
+    pointer (inWindow (space, { 101, 530 }), {});
+    deliverPostedCalls();
+    EXPECT_TRUE (space.delayNoteArc.isVisible());
+    EXPECT_FALSE (space.delayTimeCaption.isVisible());
+    EXPECT_FALSE (space.feedbackCaption.isVisible());
+    EXPECT_EQ (space.delayFeedbackArc.getPopup(), nullptr);
+    EXPECT_EQ (space.delayTimeArc.getPopup(), nullptr);
+    pointer (outside, {});
+}
+
 // A click on an arrow of a type selector in the window reaches the host as one gesture per step.
 TEST_F (FaceGestureWindowTest, TypeSelectorArrowClicksAreOneGesturePerStep)
 {

@@ -1,0 +1,350 @@
+// What the Space panel's delay place shows (one arc, its caption or its value, never two texts) whatever order
+// Shift, keyboard focus and the pointer change in. Events go through JUCE's own mouse and key dispatch, into a
+// stand-in window that needs no display.
+
+#include "panels/GainComponent.h"
+#include "panels/SpaceComponent.h"
+
+#include "PanelTestSupport.h"
+
+#include <vector>
+
+using namespace tessaro::gui;
+
+namespace
+{
+/** A window that draws nothing; it has the keyboard focus until it is told it lost it. */
+struct StandInPeer : juce::ComponentPeer
+{
+    explicit StandInPeer (juce::Component& c) : juce::ComponentPeer (c, 0) {}
+
+    void repaint (const juce::Rectangle<int>&) override {}
+    void* getNativeHandle() const override { return nullptr; }
+    void setVisible (bool) override {}
+    void setTitle (const juce::String&) override {}
+    void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    using juce::ComponentPeer::globalToLocal;
+    using juce::ComponentPeer::localToGlobal;
+    void setMinimised (bool) override {}
+    bool isMinimised() const override { return false; }
+    void setFullScreen (bool) override {}
+    bool isFullScreen() const override { return false; }
+    void setIcon (const juce::Image&) override {}
+    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop (bool) override { return false; }
+    void toFront (bool) override {}
+    void toBehind (juce::ComponentPeer*) override {}
+    bool isFocused() const override { return focused; }
+    void grabFocus() override {}
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+    void performAnyPendingRepaintsNow() override {}
+    void setAlpha (float) override {}
+    juce::StringArray getAvailableRenderingEngines() override { return {}; }
+
+    juce::Rectangle<int> bounds;
+    bool focused = true;
+};
+
+/** What a step does. Keys "heard" reach the plug-in as key events; "unheard" ones are released or pressed
+    while another window has the keyboard, so only later mouse events carry them. */
+enum class Do
+{
+    shiftDown,
+    shiftUp,
+    shiftUpUnheard,
+    altDown,
+    altUp,
+    toDelayPlace,
+    alongDelayPlace,
+    toSpacePanel,
+    toGainPanel,
+    outOfWindow,
+    press,
+    dragUp,
+    release,
+    focusSpace,
+    focusGain,
+    focusNothing,
+    windowLosesFocus,
+    syncOff,
+};
+
+/** The Space panel beside the Gain panel in a window; a pointer and keys as a windowing system delivers them. */
+struct Face : juce::Component
+{
+    Face (juce::AudioProcessorValueTreeState& state, QELComponentInitializer* initializer,
+          OrvaneTessaroAudioProcessor& processor)
+        : space (state, initializer, processor), gain (state, initializer, processor)
+    {
+        setSize (404, 706);
+        space.setBounds (0, 0, 202, 706);
+        gain.setBounds (202, 0, 202, 706);
+        addAndMakeVisible (space);
+        addAndMakeVisible (gain);
+        for (auto* arc : { &space.delayTimeArc, &space.delayNoteArc, &space.delayFeedbackArc })
+            arc->clock = [this] { return clockMs; };
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~Face() override
+    {
+        pointerTo (outside);
+        juce::ModifierKeys::currentModifiers = {};
+        removeFromDesktop();
+    }
+
+    juce::ComponentPeer* createNewPeer (int, void*) override { return window = new StandInPeer (*this); }
+
+    void perform (Do step)
+    {
+        clockMs += 1000.0; // a person's steps are far apart: the value text may show again at each
+        switch (step)
+        {
+            case Do::shiftDown: keysChange (keys.withFlags (juce::ModifierKeys::shiftModifier)); break;
+            case Do::shiftUp: keysChange (keys.withoutFlags (juce::ModifierKeys::shiftModifier)); break;
+            case Do::shiftUpUnheard: keys = keys.withoutFlags (juce::ModifierKeys::shiftModifier); break;
+            case Do::altDown: keysChange (keys.withFlags (juce::ModifierKeys::altModifier)); break;
+            case Do::altUp: keysChange (keys.withoutFlags (juce::ModifierKeys::altModifier)); break;
+            case Do::toDelayPlace: pointerTo (delayPlace); break;
+            case Do::alongDelayPlace: pointerTo (delayPlace + juce::Point<int> (3, 1)); break;
+            case Do::toSpacePanel: pointerTo ({ 10, 500 }); break;
+            case Do::toGainPanel: pointerTo ({ 300, 500 }); break;
+            case Do::outOfWindow: pointerTo (outside); break;
+            case Do::press:
+                buttons = juce::ModifierKeys::leftButtonModifier;
+                pointerTo (at);
+                break;
+            case Do::dragUp: pointerTo (at - juce::Point<int> (0, 20)); break;
+            case Do::release:
+                buttons = 0;
+                pointerTo (at);
+                break;
+            case Do::focusSpace: space.grabKeyboardFocus(); break;
+            case Do::focusGain: gain.grabKeyboardFocus(); break;
+            case Do::focusNothing: juce::Component::unfocusAllComponents(); break;
+            case Do::windowLosesFocus:
+                window->focused = false;
+                window->handleFocusLoss();
+                break;
+            case Do::syncOff:
+                space.parameters.getParameter (Params::paramSpaceDelaySync)->setValueNotifyingHost (0.0f);
+                break;
+        }
+        gui_test::deliverPostedCalls(); // JUCE follows a key change with a move of the pointer where it is
+    }
+
+    /** The arc in view ("time", "note", "feedback"; "none" or several when broken). */
+    juce::String arcInView() const
+    {
+        juce::StringArray shown;
+        if (space.delayTimeArc.isVisible())
+            shown.add ("time");
+        if (space.delayNoteArc.isVisible())
+            shown.add ("note");
+        if (space.delayFeedbackArc.isVisible())
+            shown.add ("feedback");
+        return shown.isEmpty() ? "none" : shown.joinIntoString ("+");
+    }
+
+    /** The texts drawn over the delay place: captions and value bubbles, in child order. */
+    juce::StringArray textsOverDelayPlace() const
+    {
+        juce::StringArray texts;
+        const auto place = space.delayTimeArc.getBounds();
+        for (auto* child : space.getChildren())
+        {
+            if (! child->isVisible() || ! child->getBounds().intersects (place))
+                continue;
+            if (auto* bubble = dynamic_cast<juce::QELSlider::PopupDisplayComponent*> (child))
+                texts.add (bubble->getText());
+            else if (child == &space.delayTimeCaption || child == &space.feedbackCaption)
+                texts.add (static_cast<juce::Label*> (child)->getText());
+        }
+        return texts;
+    }
+
+    /** The caption and the value text of an arc. */
+    std::pair<juce::String, juce::String> textsOf (const juce::String& arc)
+    {
+        auto& slider = arc == "feedback" ? space.delayFeedbackArc
+                       : arc == "time"   ? space.delayTimeArc
+                                         : space.delayNoteArc;
+        return { arc == "feedback" ? "Feedback" : "Time", slider.getTextFromValue (slider.getValue()) };
+    }
+
+    /** JUCE has the pointer over the delay place: on one of its arcs (even one hidden since it got there). */
+    bool overDelayPlace() const
+    {
+        const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        return under == &space.delayTimeArc || under == &space.delayNoteArc || under == &space.delayFeedbackArc;
+    }
+
+    SpaceComponent space;
+    GainComponent gain;
+    StandInPeer* window = nullptr;
+    juce::ModifierKeys keys;
+    int buttons = 0;
+    juce::Point<int> at { -100, -100 };
+    double clockMs = 10000.0;
+    static constexpr juce::Point<int> delayPlace { 101, 530 }, outside { -100, -100 };
+
+private:
+    void keysChange (juce::ModifierKeys newKeys)
+    {
+        keys = newKeys;
+        juce::ModifierKeys::currentModifiers = keys.withFlags (buttons);
+        window->handleModifierKeysChange();
+    }
+
+    void pointerTo (juce::Point<int> position)
+    {
+        at = position;
+        juce::ModifierKeys::currentModifiers = keys.withFlags (buttons);
+        window->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(),
+                                  juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation, (juce::int64) clockMs);
+    }
+};
+
+struct SpaceDelayPlaceTest : panel_test::PanelTest
+{
+};
+
+/** A step, and the arc the delay place must show after it ("" when only the rule of one arc and one text holds,
+    e.g. while the pointer is outside and the panel cannot know the keys). */
+struct Step
+{
+    Do action;
+    const char* expectArc = "";
+};
+} // namespace
+
+TEST_F (SpaceDelayPlaceTest, OneArcAndOneMatchingTextWhateverOrderKeysFocusAndPointerComeIn)
+{
+    const struct
+    {
+        const char* ordering;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "Shift held over the face, released with the keyboard elsewhere, pointer over Gain, then back on the arc",
+          { { Do::focusSpace },
+            { Do::toSpacePanel },
+            { Do::shiftDown, "feedback" },
+            { Do::windowLosesFocus },
+            { Do::shiftUpUnheard },
+            { Do::toGainPanel, "note" },
+            { Do::toDelayPlace, "note" },
+            { Do::alongDelayPlace, "note" } } },
+        { "Shift released over Gain, which has the focus",
+          { { Do::toSpacePanel },
+            { Do::shiftDown, "feedback" },
+            { Do::focusGain },
+            { Do::toGainPanel, "feedback" },
+            { Do::shiftUp, "note" },
+            { Do::toDelayPlace, "note" } } },
+        { "Shift released over Gain, nothing has the focus",
+          { { Do::focusNothing },
+            { Do::toDelayPlace },
+            { Do::shiftDown, "feedback" },
+            { Do::toGainPanel, "feedback" },
+            { Do::shiftUp, "note" },
+            { Do::toDelayPlace, "note" } } },
+        { "Shift released outside the window, Space has the focus",
+          { { Do::focusSpace },
+            { Do::toSpacePanel },
+            { Do::shiftDown, "feedback" },
+            { Do::outOfWindow },
+            { Do::shiftUp, "note" },
+            { Do::toDelayPlace, "note" } } },
+        { "Shift released outside the window, Gain has the focus",
+          { { Do::focusGain },
+            { Do::toSpacePanel },
+            { Do::shiftDown, "feedback" },
+            { Do::outOfWindow },
+            { Do::shiftUp },
+            { Do::toDelayPlace, "note" },
+            { Do::alongDelayPlace, "note" } } },
+        { "Shift pressed over Gain, pointer onto the arc holding it",
+          { { Do::toGainPanel },
+            { Do::shiftDown, "note" },
+            { Do::toDelayPlace, "feedback" },
+            { Do::alongDelayPlace, "feedback" },
+            { Do::shiftUp, "note" },
+            { Do::alongDelayPlace, "note" } } },
+        { "Shift pressed and released with the pointer resting on the arc",
+          { { Do::toDelayPlace },
+            { Do::alongDelayPlace, "note" },
+            { Do::shiftDown, "feedback" },
+            { Do::alongDelayPlace, "feedback" },
+            { Do::shiftUp, "note" },
+            { Do::toSpacePanel, "note" } } },
+        { "Alt pressed and released while Shift shows the feedback arc under the pointer",
+          { { Do::toDelayPlace },
+            { Do::shiftDown },
+            { Do::alongDelayPlace, "feedback" },
+            { Do::altDown, "feedback" },
+            { Do::toDelayPlace, "feedback" },
+            { Do::altUp, "feedback" },
+            { Do::shiftUp, "note" } } },
+        { "the window loses the focus with Shift held on the arc, Shift released elsewhere, the pointer moves on",
+          { { Do::toDelayPlace },
+            { Do::shiftDown },
+            { Do::alongDelayPlace, "feedback" },
+            { Do::windowLosesFocus },
+            { Do::shiftUpUnheard, "feedback" },
+            { Do::toDelayPlace, "note" },
+            { Do::toSpacePanel, "note" } } },
+        { "Shift pressed during a drag of the arc, released after it",
+          { { Do::toDelayPlace },
+            { Do::press, "note" },
+            { Do::shiftDown, "note" },
+            { Do::dragUp, "note" },
+            { Do::release, "feedback" },
+            { Do::shiftUp, "note" },
+            { Do::toDelayPlace, "note" } } },
+        { "Sync turned off while Shift shows the feedback arc",
+          { { Do::toDelayPlace },
+            { Do::shiftDown, "feedback" },
+            { Do::syncOff, "feedback" },
+            { Do::shiftUp, "time" },
+            { Do::alongDelayPlace, "time" },
+            { Do::toGainPanel, "time" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        set (Params::paramSpaceDelaySync, 1.0f);
+        set (Params::paramSpaceDelayFeedback, 0.0f);
+        Face face (state, &initializer, *processor);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            SCOPED_TRACE (juce::String (c.ordering) + ", after step " + juce::String ((int) i + 1));
+            face.perform (c.steps[i].action);
+
+            const auto arc = face.arcInView();
+            if (juce::String (c.steps[i].expectArc).isNotEmpty())
+            {
+                EXPECT_EQ (arc, juce::String (c.steps[i].expectArc));
+            }
+            ASSERT_TRUE (arc == "time" || arc == "note" || arc == "feedback") << arc;
+
+            // The caption while the pointer is off the place, at most the value of the arc in view while it is on.
+            const auto texts = face.textsOverDelayPlace();
+            const auto [caption, value] = face.textsOf (arc);
+            if (face.overDelayPlace())
+            {
+                EXPECT_TRUE (texts.isEmpty() || texts == juce::StringArray (value)) << texts.joinIntoString (" | ");
+            }
+            else
+            {
+                EXPECT_EQ (texts, juce::StringArray (caption)) << texts.joinIntoString (" | ");
+            }
+        }
+    }
+}
