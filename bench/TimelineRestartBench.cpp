@@ -125,8 +125,7 @@ void playbackStartBench (benchmark::State& state)
         {
             for (int i = 0; i < ordinaryPerRepetition; ++i)
                 ordinary.push_back (setting.blocks.process());
-            restartBlocks.push_back (
-                setting.blocks.process ([&] { setting.processor.tessaroProcessor.restart(); }));
+            restartBlocks.push_back (setting.blocks.process ([&] { setting.processor.tessaroProcessor.restart(); }));
         }
 
     const double ordinaryMedian = median (ordinary);

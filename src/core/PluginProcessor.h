@@ -63,9 +63,9 @@ public:
 private:
     juce::AudioBuffer<float> scratch; // two channels of the prepared block size
     std::atomic<bool> chainBypassed { false };
-    std::atomic<bool> hostBypassed { false }; // written by the audio thread only
+    std::atomic<bool> hostBypassed { false };      // written by the audio thread only
     tessaro::dsp::TimelineRestart timelineRestart; // audio thread only (and prepare)
-    juce::int64 chainRestarts = 0;                  // audio thread only
+    juce::int64 chainRestarts = 0;                 // audio thread only
 
     void processHostBlock (juce::AudioBuffer<float>& buffer, bool hostBypass);
     void followBypass (bool hostBypass) noexcept;

@@ -255,7 +255,8 @@ TEST_P (PluginProcessorTimeline, ATransportOffItsBlocksStartsTheChainOnce)
     for (int ch = 0; ch < 2; ++ch)
         silenceThenInput.copyFrom (ch, (int) (0.6 * rate), input, ch, 0, input.getNumSamples());
 
-    const auto reference = [&] {
+    const auto reference = [&]
+    {
         Instance instance (GetParam().factoryBank, GetParam().settings);
         return instance.play (silenceThenInput);
     }();
@@ -265,8 +266,9 @@ TEST_P (PluginProcessorTimeline, ATransportOffItsBlocksStartsTheChainOnce)
         const char* name;
         double playRate;
         int slip;
-    } transports[] = { { "held at 0", 0.0, 0 }, { "playrate 1.5", 1.5, 0 }, { "a sample late", 1.0, 1 },
-                       { "a sample early", 1.0, -1 } };
+    } transports[] = {
+        { "held at 0", 0.0, 0 }, { "playrate 1.5", 1.5, 0 }, { "a sample late", 1.0, 1 }, { "a sample early", 1.0, -1 }
+    };
     for (const auto& t : transports)
     {
         Instance instance (GetParam().factoryBank, GetParam().settings);
