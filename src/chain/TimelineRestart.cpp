@@ -7,10 +7,22 @@ namespace tessaro::dsp
 {
 void TimelineRestart::prepare (double sampleRate) noexcept
 {
-    settleSamples = (juce::int64) std::ceil (settleSeconds * std::max (1.0, sampleRate));
+    const double rate = std::max (1.0, sampleRate);
+    settleSamples = (juce::int64) std::ceil (settleSeconds * rate);
+    quietRun = std::min (quietRun, settleSamples);
+    if (rate != preparedRate)
+    {
+        heardSinceStart = false;
+        quietRun = 0;
+    }
+    preparedRate = rate;
+    chainReset();
+}
+
+void TimelineRestart::chainReset() noexcept
+{
     wasPlaying = false;
-    expectedPosition.reset();
-    chainStarted();
+    lastPosition.reset();
 }
 
 void TimelineRestart::chainStarted() noexcept
@@ -23,16 +35,21 @@ void TimelineRestart::chainStarted() noexcept
 bool TimelineRestart::startsAgain (bool playing, std::optional<juce::int64> position, int numSamples) noexcept
 {
     const bool starts = playing && ! wasPlaying;
-    const bool jumps =
-        playing && wasPlaying && position.has_value() && expectedPosition.has_value() && *position != *expectedPosition;
+    const bool jumps = playing && wasPlaying && position.has_value() && isJump (*position);
 
     wasPlaying = playing;
-    expectedPosition.reset();
-    if (playing && position.has_value())
-        expectedPosition = *position + std::max (0, numSamples);
+    lastPosition = playing ? position : std::nullopt;
+    lastLength = std::max (1, numSamples);
 
     // A chain that has run nothing since it started is already where a new one is.
     return (starts || jumps) && processedSinceStart > 0 && isStill();
+}
+
+bool TimelineRestart::isJump (juce::int64 position) const noexcept
+{
+    if (! lastPosition.has_value())
+        return false;
+    return position < *lastPosition || position > *lastPosition + (juce::int64) maxPlayRate * lastLength;
 }
 
 void TimelineRestart::noteStretch (bool inputQuiet, bool outputQuiet, int numSamples) noexcept

@@ -10,8 +10,11 @@ namespace tessaro::dsp
     its timeline comes out the same however long, and with what, the plug-in ran before: when playback starts or
     jumps while the chain is still. Still means nothing but silence went in since the chain last started, or input
     and output stayed below quietLevel (-120 dBFS) for the settle time; then nothing of what the chain holds would be
-    heard, so starting again changes no sound, only where its modulators and random sequences stand. Audio thread
-    only. */
+    heard, so starting again changes no sound, only where its modulators and random sequences stand.
+
+    A transport that does not move by exactly one block per block (a pre-roll that reads the same position, a
+    varispeed, positions a sample off) is playback going on, not a jump: only a move back, or further ahead than
+    maxPlayRate blocks, is. Audio thread only. */
 class TimelineRestart
 {
 public:
@@ -19,11 +22,18 @@ public:
     static constexpr double settleSeconds = 12.0;
     /** The level no sample of a quiet stretch reaches: a tail below it is far below hearing. */
     static constexpr float quietLevel = 1.0e-6f;
+    /** The fastest a host's position moves per sample played without it counting as a jump. */
+    static constexpr int maxPlayRate = 4;
 
-    /** Sets the settle time for the rate; the chain is then new. */
+    /** Sets the settle time for the rate. The chain keeps what it held, and what it heard counts on, but it is no
+        longer where a new one is once it ran anything; a new rate prepared every store anew, so nothing was heard
+        since. The next playing block counts as a start. */
     void prepare (double sampleRate) noexcept;
 
-    /** The chain was started afresh (prepared, reset or started again): nothing has gone through it since. */
+    /** The chain was reset: it keeps what it holds and counts as run, and the next playing block is a start. */
+    void chainReset() noexcept;
+
+    /** The chain was started afresh (started again, as a new one is): nothing has gone through it since. */
     void chainStarted() noexcept;
 
     /** Takes the transport as the next block of `numSamples` finds it (`position` in samples, when the host gives
@@ -40,11 +50,16 @@ public:
     static bool isQuiet (const float* const* channels, int numChannels, int numSamples) noexcept;
 
 private:
+    /** True when the position is not where playback going on from the last block can be. */
+    bool isJump (juce::int64 position) const noexcept;
+
+    double preparedRate = 0.0;
     juce::int64 settleSamples = 0;
     juce::int64 processedSinceStart = 0; // samples the chain ran since it last started
     juce::int64 quietRun = 0;            // samples quiet in and out, up to the settle time
     bool heardSinceStart = false;        // any input sample at or above quietLevel since the chain last started
     bool wasPlaying = false;
-    std::optional<juce::int64> expectedPosition; // where the transport goes on if it neither stops nor jumps
+    std::optional<juce::int64> lastPosition; // where the last playing block was, when the host said
+    int lastLength = 1;                      // samples in the last block
 };
 } // namespace tessaro::dsp

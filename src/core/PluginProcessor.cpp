@@ -70,10 +70,12 @@ void OrvaneTessaroAudioProcessor::prepareToPlay (double newSampleRate, int maxim
     updateLatency();
 }
 
+// A reset keeps some of what the chain holds (the echo's lines) and none of where its modulators stood, so it is no
+// fresh start: the next playback starts the chain again when it is still.
 void OrvaneTessaroAudioProcessor::reset()
 {
     tessaroProcessor.reset();
-    timelineRestart.chainStarted();
+    timelineRestart.chainReset();
 }
 
 void OrvaneTessaroAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
@@ -145,6 +147,7 @@ void OrvaneTessaroAudioProcessor::restartChain() noexcept
 {
     tessaroProcessor.restart();
     timelineRestart.chainStarted();
+    ++chainRestarts;
 }
 
 void OrvaneTessaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

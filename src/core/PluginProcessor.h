@@ -57,11 +57,15 @@ public:
     /** The product's own "Bypass": the chain crossfades to its dry signal while this or the host's bypass is on. */
     void setChainBypass (bool bypassed);
 
+    /** How many times playback started the chain again since it was built (read on the audio thread, or after it). */
+    juce::int64 getChainRestarts() const noexcept { return chainRestarts; }
+
 private:
     juce::AudioBuffer<float> scratch; // two channels of the prepared block size
     std::atomic<bool> chainBypassed { false };
-    std::atomic<bool> hostBypassed { false }; // written by the audio thread only
+    std::atomic<bool> hostBypassed { false };      // written by the audio thread only
     tessaro::dsp::TimelineRestart timelineRestart; // audio thread only (and prepare)
+    juce::int64 chainRestarts = 0;                 // audio thread only
 
     void processHostBlock (juce::AudioBuffer<float>& buffer, bool hostBypass);
     void followBypass (bool hostBypass) noexcept;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using tessaro::dsp::TimelineRestart;
@@ -70,6 +72,100 @@ TEST (TimelineRestart, AJumpWhileStillStartsAgainAndSteadyPlaybackDoesNot)
     restart.chainStarted();
     restart.noteStretch (false, false, block);
     EXPECT_FALSE (restart.startsAgain (true, 50, block)) << "a jump while it sounds";
+}
+
+// Transports that do not move by exactly one block per block: a pre-roll whose position the wrapper holds at 0, a
+// varispeed, positions a sample off either way, blocks that change size. Playback goes on: one start, no more.
+TEST (TimelineRestart, ATransportThatDoesNotMoveByOneBlockIsNoJump)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<juce::int64> positions; // of the playing blocks, 100 samples each but where said
+        std::vector<int> sizes;
+    } cases[] = {
+        { "frozen", { 0, 0, 0, 0, 0, 0 }, { block } },
+        { "playrate 1.5", { 0, 150, 300, 450, 600, 750 }, { block } },
+        { "playrate 4", { 0, 400, 800, 1200, 1600 }, { block } },
+        { "a sample late", { 0, 101, 202, 303, 404 }, { block } },
+        { "a sample early", { 0, 99, 198, 297, 396 }, { block } },
+        { "pre-roll held at 0, then on", { 0, 0, 0, 40, 140, 240 }, { block } },
+        { "blocks of other sizes", { 0, 512, 513, 1025, 1026 }, { 512, 1, 512, 1, 512 } },
+    };
+    for (const auto& c : cases)
+    {
+        auto restart = prepared();
+        idle (restart, 3);
+        int restarts = 0;
+        for (size_t k = 0; k < c.positions.size(); ++k)
+        {
+            const int size = c.sizes[k % c.sizes.size()];
+            if (restart.startsAgain (true, c.positions[k], size))
+            {
+                ++restarts;
+                restart.chainStarted();
+            }
+            restart.noteStretch (true, true, size);
+        }
+        EXPECT_EQ (restarts, 1) << c.name;
+    }
+}
+
+TEST (TimelineRestart, AMoveBackOrFarAheadIsAJump)
+{
+    for (const juce::int64 to : { juce::int64 (99), juce::int64 (501), juce::int64 (48000) })
+    {
+        auto restart = prepared();
+        idle (restart, 1);
+        EXPECT_TRUE (restart.startsAgain (true, 100, block));
+        restart.chainStarted();
+        restart.noteStretch (true, true, block);
+        EXPECT_TRUE (restart.startsAgain (true, to, block)) << "from 100 to " << to;
+    }
+}
+
+// Prepare and reset keep what the chain holds: they are no fresh start, and what was heard still counts.
+TEST (TimelineRestart, PrepareAndResetAreNoFreshStart)
+{
+    for (const bool viaReset : { false, true })
+    {
+        auto restart = prepared();
+        idle (restart, 2);
+        viaReset ? restart.chainReset() : restart.prepare (1000.0);
+        EXPECT_TRUE (restart.startsAgain (true, 0, block)) << "the first block after it, reset " << viaReset;
+
+        auto heard = prepared();
+        idle (heard, 2, true);
+        idle (heard, 5);
+        viaReset ? heard.chainReset() : heard.prepare (1000.0);
+        idle (heard, 5);
+        EXPECT_FALSE (heard.startsAgain (true, 0, block)) << "a tail may still sound, reset " << viaReset;
+    }
+
+    auto unused = prepared();
+    unused.prepare (1000.0);
+    unused.chainReset();
+    EXPECT_FALSE (unused.startsAgain (true, 0, block)) << "nothing ran: it is where a new chain is";
+}
+
+TEST (TimelineRestart, PlaybackGoingOnThroughAResetIsAStart)
+{
+    auto restart = prepared();
+    idle (restart, 1);
+    EXPECT_TRUE (restart.startsAgain (true, 0, block));
+    restart.chainStarted();
+    restart.noteStretch (true, true, block);
+    restart.chainReset();
+    EXPECT_TRUE (restart.startsAgain (true, block, block));
+}
+
+// A new rate prepares every store anew: what was heard before is gone, and the next playback starts afresh.
+TEST (TimelineRestart, ANewRateForgetsWhatWasHeard)
+{
+    auto restart = prepared();
+    idle (restart, 2, true);
+    restart.prepare (2000.0);
+    EXPECT_TRUE (restart.startsAgain (true, 0, block));
 }
 
 TEST (TimelineRestart, APlayHeadWithoutAPositionStartsOnlyWithPlayback)

@@ -25,11 +25,16 @@ constexpr int maxBlock = 512;
 
 const juce::File shippedPresets { TESSARO_SOURCE_DIR "/resources/presets" };
 
-/** A host's transport: playing or stopped, at a sample position. */
+/** A host's transport: playing or stopped, at a sample position that moves playRate samples per sample played and
+    `slip` more per block (a pre-roll the wrapper holds at 0 has playRate 0). */
 struct Transport : juce::AudioPlayHead
 {
     bool playing = false;
     juce::int64 position = 0;
+    double playRate = 1.0;
+    int slip = 0;
+
+    void moveOn (int count) { position += (juce::int64) std::llround (playRate * count) + slip; }
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -100,7 +105,7 @@ struct Instance
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, count);
             processor->processBlock (block, midi);
             if (transport.playing)
-                transport.position += count;
+                transport.moveOn (count);
             start += count;
         }
     }
@@ -225,6 +230,56 @@ TEST_P (PluginProcessorTimeline, AJumpBackWhileStillPlaysTheSameAgain)
     EXPECT_TRUE (bitIdentical (instance.play (input, 0), first));
 }
 
+// A host that prepares the plug-in again (re-activates it) or resets it before it plays: after any stretch of
+// silence, the playback is a new instance's, from the very first block after it.
+TEST_P (PluginProcessorTimeline, PlaybackAfterAPrepareOrAResetSoundsAsFromANewInstance)
+{
+    const auto reference = fresh();
+    for (const bool viaReset : { false, true })
+        for (const double seconds : { 0.5, 1.7 })
+        {
+            Instance instance (GetParam().factoryBank, GetParam().settings);
+            instance.idle (silence (seconds));
+            viaReset ? instance.processor->reset() : instance.processor->prepareToPlay (rate, maxBlock);
+            EXPECT_TRUE (bitIdentical (instance.play (input), reference))
+                << (viaReset ? "reset" : "prepared again") << " after " << seconds << " s of silence";
+        }
+}
+
+// A transport that does not move by one block per block is playback going on: the chain starts once, when playback
+// starts, and then runs through the silence before the burst as a new instance playing it from 0 does.
+TEST_P (PluginProcessorTimeline, ATransportOffItsBlocksStartsTheChainOnce)
+{
+    auto silenceThenInput = silence (0.6);
+    silenceThenInput.setSize (2, silenceThenInput.getNumSamples() + input.getNumSamples(), true);
+    for (int ch = 0; ch < 2; ++ch)
+        silenceThenInput.copyFrom (ch, (int) (0.6 * rate), input, ch, 0, input.getNumSamples());
+
+    const auto reference = [&]
+    {
+        Instance instance (GetParam().factoryBank, GetParam().settings);
+        return instance.play (silenceThenInput);
+    }();
+
+    const struct
+    {
+        const char* name;
+        double playRate;
+        int slip;
+    } transports[] = {
+        { "held at 0", 0.0, 0 }, { "playrate 1.5", 1.5, 0 }, { "a sample late", 1.0, 1 }, { "a sample early", 1.0, -1 }
+    };
+    for (const auto& t : transports)
+    {
+        Instance instance (GetParam().factoryBank, GetParam().settings);
+        instance.idle (silence (0.3));
+        instance.transport.playRate = t.playRate;
+        instance.transport.slip = t.slip;
+        EXPECT_TRUE (bitIdentical (instance.play (silenceThenInput), reference)) << t.name;
+        EXPECT_EQ (instance.processor->getChainRestarts(), 1) << t.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Settings, PluginProcessorTimeline, ::testing::ValuesIn (setups()),
                           [] (const auto& info) { return std::string (info.param.name); });
 
@@ -237,6 +292,18 @@ TEST (PluginProcessorTimelineTail, PlaybackDuringATailKeepsIt)
                           { "paramSpaceDelayFeedback", 60.0f } };
     Instance instance (false, tape);
     instance.idle (burst (3, 0.3, 0.0));
+    const auto heard = instance.play (silence (0.5));
+    EXPECT_GT (heard.getMagnitude (0, heard.getNumSamples()), 1.0e-3f);
+}
+
+// A host that re-activates the plug-in while a reverb rings: the tail is kept through the prepare, and playback
+// that starts then carries it on.
+TEST (PluginProcessorTimelineTail, ATailKeptThroughAPrepareIsNotCut)
+{
+    Instance instance (false, { { "paramSpaceReverbType", 4.0f }, { "paramSpaceReverbAmount", 50.0f } });
+    instance.idle (burst (3, 0.3, 0.0));
+    instance.processor->prepareToPlay (rate, maxBlock);
+    instance.idle (silence (0.2));
     const auto heard = instance.play (silence (0.5));
     EXPECT_GT (heard.getMagnitude (0, heard.getNumSamples()), 1.0e-3f);
 }
