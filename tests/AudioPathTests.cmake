@@ -26,4 +26,9 @@ target_compile_definitions(tessaro_audio_path_tests PRIVATE
     TESSARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_libraries(tessaro_audio_path_tests PRIVATE tessaro_code tessaro_flags GTest::gtest)
 set_target_properties(tessaro_audio_path_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-gtest_discover_tests(tessaro_audio_path_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+# Under emulation on a loaded machine a program runs many times slower: the limits only catch a hang.
+if(CMAKE_CROSSCOMPILING)
+    gtest_discover_tests(tessaro_audio_path_tests DISCOVERY_TIMEOUT 600 PROPERTIES TIMEOUT 1800)
+else()
+    gtest_discover_tests(tessaro_audio_path_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+endif()

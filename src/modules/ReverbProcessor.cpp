@@ -552,7 +552,7 @@ bool ReverbProcessor::chosenEngineIsOverdue (int numSamples) noexcept
     if (missingSamples < 0)
     {
         missingSamples = 0;
-        missingSince = std::chrono::steady_clock::now();
+        missingSince = SteadyClock::now();
     }
     missingSamples += numSamples;
     const double audioSeconds = (double) missingSamples / sampleRate;
@@ -561,7 +561,7 @@ bool ReverbProcessor::chosenEngineIsOverdue (int numSamples) noexcept
 
     // A host rendering faster than real time without saying so would otherwise hear the old type for as long as the
     // builder takes on a busy machine, many seconds of its audio. A stream in real time never gets this far ahead.
-    const std::chrono::duration<double> clockSeconds = std::chrono::steady_clock::now() - missingSince;
+    const std::chrono::duration<double> clockSeconds = SteadyClock::now() - missingSince;
     return clockSeconds.count() * aheadOfClockRatio <= audioSeconds;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/QELProcessorBase.h"
+#include "dsp/base/SteadyClock.h"
 #include "dsp/reverb/SkyReverbProcessorBase.h"
 
 #include <atomic>
@@ -214,7 +215,7 @@ private:
     /** Samples the blocks have run since the chosen engine was neither taken nor warming up (-1: it is), and when
         the first of them ran. */
     juce::int64 missingSamples = -1;
-    std::chrono::steady_clock::time_point missingSince {};
+    SteadyClock::time_point missingSince {};
     juce::AudioBuffer<float> incomingScratch, outgoingScratch;
 
     JUCE_DECLARE_NON_COPYABLE (ReverbProcessor)

@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "ReverbTestEngine.h"
 #include "WaitUntil.h"
 
@@ -505,7 +506,8 @@ TEST_F (ReverbHolder, OfflineATypeChangeCrossfadesInTheBlockItArrivesIn)
 
 // A host that runs the blocks far ahead of the clock without saying it renders offline (an export) is not left with the
 // old type for as long as a busy builder takes: once the chosen engine has been missing for ten seconds of such audio,
-// the block builds it and crossfades from its first sample.
+// the block builds it and crossfades from its first sample. Blocks that keep pace with the clock (a stream to a device,
+// or one less than twice as fast) leave the build to the builder and play the old type on. The test sets the clock.
 //  type 2 chosen, builder busy | out  m1 m1 ... m1 (10 s of audio, in the block that reaches them: m1 -> m2) m2 m2
 TEST_F (ReverbHolder, BlocksFarAheadOfTheClockBuildAnEngineTheBuilderIsLateWith)
 {
@@ -515,20 +517,51 @@ TEST_F (ReverbHolder, BlocksFarAheadOfTheClockBuildAnEngineTheBuilderIsLateWith)
     reverb_test::StalledBuilder busy;
     ASSERT_TRUE (busy.stalled);
 
-    MarkerHolder holder;
-    prepare (holder, rate, n);
-    holder.setReverbType (1); // before the first block, on the thread that prepared: built here
-    run (holder, 2 * n, n);
-    ASSERT_EQ (holder.getCurrentType(), 1);
-    const float oldMarker = holder.running()->marker();
+    struct Pace
+    {
+        double clockSecondsPerAudioSecond;
+        bool builtByTheBlock;
+    };
+    for (const auto pace : { Pace { 0.0, true }, Pace { 0.4, true }, Pace { 0.6, false }, Pace { 1.0, false } })
+    {
+        SCOPED_TRACE (pace.clockSecondsPerAudioSecond);
+        test_support::ManualClock clock;
+        const auto play = [&] (MarkerHolder& holder, int total)
+        {
+            std::vector<float> heard;
+            for (int done = 0; done < total; done += n)
+            {
+                const auto block = run (holder, n, n);
+                heard.insert (heard.end(), block.begin(), block.end());
+                clock.advance (pace.clockSecondsPerAudioSecond * n / rate);
+            }
+            return heard;
+        };
 
-    holder.setReverbType (2); // from the thread of the blocks: left to the builder, which is busy
-    expectConstant (run (holder, overdueSamples - n, n), oldMarker);
-    EXPECT_FALSE (holder.hasPendingEngine());
+        MarkerHolder holder;
+        prepare (holder, rate, n);
+        holder.setReverbType (1); // before the first block, on the thread that prepared: built here
+        play (holder, 2 * n);
+        ASSERT_EQ (holder.getCurrentType(), 1);
+        const float oldMarker = holder.running()->marker();
 
-    const auto takeOver = run (holder, 2 * n, n);
-    ASSERT_EQ (holder.getCurrentType(), 2);
-    expectCrossfade (takeOver, oldMarker, holder.running()->marker());
+        holder.setReverbType (2); // from the thread of the blocks: left to the builder, which is busy
+        expectConstant (play (holder, overdueSamples - n), oldMarker);
+        EXPECT_FALSE (holder.hasPendingEngine());
+
+        const auto takeOver = play (holder, 2 * n);
+        if (pace.builtByTheBlock)
+        {
+            ASSERT_EQ (holder.getCurrentType(), 2);
+            expectCrossfade (takeOver, oldMarker, holder.running()->marker());
+        }
+        else
+        {
+            EXPECT_EQ (holder.getCurrentType(), 1);
+            EXPECT_FALSE (holder.isCrossfading());
+            expectConstant (takeOver, oldMarker);
+        }
+    }
 }
 
 // The same with the product's engines, as a fast export hears it: the host leaves an Outer Space (whose tail at time
@@ -540,6 +573,7 @@ TEST (ReverbHolderEngines, ATypeLeftForAnotherFallsSilentInARenderFarAheadOfTheC
     constexpr int n = 512;
     reverb_test::StalledBuilder busy;
     ASSERT_TRUE (busy.stalled);
+    const test_support::ManualClock clock; // stands still: the render is as far ahead of it as any export can be
 
     tessaro::dsp::ReverbProcessor holder;
     holder.prepare ({ engineRate, (juce::uint32) n, 2 });

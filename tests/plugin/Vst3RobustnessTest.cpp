@@ -2,6 +2,7 @@
 // broken input and long random automation. It must never crash, never output a NaN, an infinity
 // or a runaway level, and must fall silent again when its input does.
 #include "plugin/HostedSettings.h"
+#include "plugin/ReverbBuilderWatch.h"
 #include "plugin/Vst3TestSupport.h"
 
 #include <cmath>
@@ -320,6 +321,9 @@ namespace
         shortenTails (plugin);
         plugin.getBypassParameter()->setValueNotifyingHost (0.0f);
         shortenTails (*session.plugin);
+        // The last reverb type chosen is heard from the first block of silence on, however slow the builder was:
+        // an Outer Space left for another type would still ring at the end.
+        ASSERT_TRUE (waitForReverbBuilder()) << "the reverb builder did not deliver within the deadline";
         const auto tail = session.fadeOut (30.0);
         expectSane (tail, "tail");
         EXPECT_LE (tail.peak, silence);

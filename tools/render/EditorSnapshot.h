@@ -8,8 +8,9 @@ namespace tessaro::render
     picture of what the window shows. */
 struct EditorSnapshot
 {
-    /** The window's pixels after `settleMs` of message loop, or an error (no display, no editor). */
-    static juce::Result capture (juce::AudioPluginInstance& plugin, juce::Image& picture, int settleMs = 600);
+    /** The window's pixels once it is painted and they stay the same over a turn of the message loop, or an
+        error (no display, no editor, nothing settled before `deadlineMs`). */
+    static juce::Result capture (juce::AudioPluginInstance& plugin, juce::Image& picture, int deadlineMs = 60000);
 
     /** capture, written as a PNG file. */
     static juce::Result writePng (juce::AudioPluginInstance& plugin, const juce::File& file);
