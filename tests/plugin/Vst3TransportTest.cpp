@@ -93,7 +93,16 @@ namespace
         again, no reset), or stops and restarts processing (the wrapper resets it). */
     void reactivateOrReset (juce::AudioPluginInstance& plugin, bool viaReset)
     {
-        auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin.getPlatformSpecificData());
+        struct ComponentOf : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override
+            {
+                component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr());
+            }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+        plugin.getExtensions (visitor);
+        auto* component = visitor.component;
         ASSERT_NE (component, nullptr);
         if (! viaReset)
         {
