@@ -150,7 +150,6 @@ struct Setup
     bool factoryBank;
     Settings settings;
     double tailSeconds = 30.0; // the tail of a burst falls below -120 dBFS within it
-    bool anyBlocks = true;     // false: the Multiply's voices (Amount above 0) still step on block boundaries
 };
 
 void PrintTo (const Setup& setup, std::ostream* os)
@@ -163,7 +162,7 @@ const std::vector<Setup>& setups()
     static const std::vector<Setup> all {
         { "Defaults", false, {} },
         { "FactoryStart", true, {} },
-        { "Heaviest", false, tessaro::test::heaviestSettings(), 120.0, false },
+        { "Heaviest", false, tessaro::test::heaviestSettings(), 120.0 },
         { "DarkRoomAndTape",
           true,
           { { "paramSpaceReverbType", 2.0f }, { "paramSpaceDelayType", 2.0f }, { "paramSpaceDelayAmount", 40.0f } } },
@@ -203,8 +202,6 @@ TEST_P (PluginProcessorTimeline, PlaybackAfterSilenceSoundsAsFromANewInstance)
         EXPECT_TRUE (bitIdentical (instance.play (input), reference)) << seconds << " s of silence before";
     }
 
-    if (! GetParam().anyBlocks)
-        return;
     Instance instance (GetParam().factoryBank, GetParam().settings);
     instance.idle (silence (1.0));
     EXPECT_TRUE (bitIdentical (instance.play (input, 0, { 37, 512, 1, 480, 64, 333 }), reference)) << "other blocks";

@@ -446,6 +446,39 @@ namespace
                     << "render " << k << ", channel " << ch;
     }
 
+    // An export with the Multiply's voices and octave voice is the same to the bit whatever blocks the host uses.
+    TEST_F (RenderJobTest, AMultiplyExportDoesNotDependOnTheBlockSize)
+    {
+        juce::AudioBuffer<float> input (2, 72000);
+        input.clear();
+        juce::Random random (13);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 48000; ++i)
+                input.setSample (ch, 1200 + i, 0.4f * (2.0f * random.nextFloat() - 1.0f));
+        const auto in = writeWav ("in.wav", input, 48000.0);
+        const juce::String multiply = "--set paramMultiplyAmount=50 --set paramMultiplyLow=50 ";
+
+        std::vector<juce::AudioBuffer<float>> renders;
+        for (const auto* extra : { "--block 512", "--block 64", "--block 1024" })
+        {
+            SCOPED_TRACE (extra);
+            RenderJob job (optionsFor (in, multiply + extra));
+            const auto result = job.run();
+            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+            double rate = 0.0;
+            renders.push_back (readWav (folder.getChildFile ("out.wav"), rate));
+            ASSERT_EQ (renders.back().getNumSamples(), input.getNumSamples());
+        }
+
+        EXPECT_GT (renders[0].getMagnitude (0, renders[0].getNumSamples()), 0.01f);
+        for (size_t k = 1; k < renders.size(); ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (renders[k].getReadPointer (ch), renders[0].getReadPointer (ch),
+                                        sizeof (float) * (size_t) input.getNumSamples()),
+                           0)
+                    << "render " << k << ", channel " << ch;
+    }
+
     // A mono voice at 22.05 kHz rendered at 44.1 kHz: mono into the plug-in's stereo output,
     // twice the samples, the same channel on both sides (every module off).
     TEST_F (RenderJobTest, MonoInputAtAnotherRateIsResampledAndComesOutStereo)

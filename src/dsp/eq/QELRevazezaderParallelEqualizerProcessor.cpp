@@ -19,11 +19,12 @@ namespace
     }
 
     /** Both channels through the shelf in one loop, its state snapped at the end of the block as
-        juce::IIRFilter snaps it. */
-    void runPair (QEL::StereoBiquad& pair, float* const* out, int numSamples, int numOutputChannels)
+        juce::IIRFilter snaps it (when the owner asks for it). */
+    void runPair (QEL::StereoBiquad& pair, float* const* out, int numSamples, int numOutputChannels, bool snap)
     {
         pair.process (out, std::min (numOutputChannels, maxChannels), numSamples);
-        pair.snapToZero (numOutputChannels);
+        if (snap)
+            pair.snapToZero (numOutputChannels);
     }
 
     using Lanes = float __attribute__ ((vector_size (16)));
@@ -40,7 +41,7 @@ namespace
         that would hold it run on unused. */
     template <bool withClarity>
     void runEnhancerPair (QEL::StereoBiquad& focus, QEL::StereoBiquad& clarity, const float* inLeft,
-                          const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+                          const float* inRight, float* outLeft, float* outRight, int numSamples, bool snap) noexcept
     {
         const Lanes b0 = pairLanes (focus, clarity, 0), b1 = pairLanes (focus, clarity, 1);
         const Lanes b2 = pairLanes (focus, clarity, 2), a1 = pairLanes (focus, clarity, 3);
@@ -62,11 +63,13 @@ namespace
         }
 
         focus.v1[0] = v1[0], focus.v1[1] = v1[1], focus.v2[0] = v2[0], focus.v2[1] = v2[1];
-        focus.snapToZero();
+        if (snap)
+            focus.snapToZero();
         if (withClarity)
         {
             clarity.v1[0] = v1[2], clarity.v1[1] = v1[3], clarity.v2[0] = v2[2], clarity.v2[1] = v2[3];
-            clarity.snapToZero();
+            if (snap)
+                clarity.snapToZero();
         }
     }
 
@@ -89,7 +92,7 @@ void QELRevazezaderParallelEQFocusEngine::prepare (const juce::dsp::ProcessSpec&
 void QELRevazezaderParallelEQFocusEngine::processImpl (const float* const*, float* const* out, int numSamples, int,
                                                        int numOutputChannels)
 {
-    runPair (filters, out, numSamples, numOutputChannels);
+    runPair (filters, out, numSamples, numOutputChannels, snapAfterBlock);
 }
 
 //==============================================================================
@@ -110,7 +113,7 @@ void QELRevazezaderParallelEQClarityEngine::processImpl (const float* const*, fl
                                                          int numOutputChannels)
 {
     if (auto* shelf = chosenShelf())
-        runPair (*shelf, out, numSamples, numOutputChannels);
+        runPair (*shelf, out, numSamples, numOutputChannels, snapAfterBlock);
 }
 
 QEL::StereoBiquad* QELRevazezaderParallelEQClarityEngine::chosenShelf() noexcept
@@ -137,6 +140,7 @@ void QELRevazezaderParallelEqualizerProcessor::reset()
     QELProcessorBase::reset();
     for (auto* filters : { &focus.filters, &clarity.presence1200, &clarity.presence600, &clarity.air18k })
         filters->reset();
+    snapGrid.reset();
 }
 
 void QELRevazezaderParallelEqualizerProcessor::processImpl (const float* const* in, float* const* out, int numSamples,
@@ -156,9 +160,10 @@ void QELRevazezaderParallelEqualizerProcessor::processImpl (const float* const* 
     // A mono input feeds both output channels.
     const auto source = [&] (int channel) { return in[std::min (channel, numInputChannels - 1)]; };
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    for (int start = 0; start < numSamples;)
     {
-        const int count = std::min (chunkSize, numSamples - start);
+        const int count = snapGrid.piece (std::min (chunkSize, numSamples - start));
+        focus.snapAfterBlock = clarity.snapAfterBlock = snapGrid.passed (count);
         float* focusChunk[maxChannels] = {};
         float* clarityChunk[maxChannels] = {};
 
@@ -180,6 +185,7 @@ void QELRevazezaderParallelEqualizerProcessor::processImpl (const float* const* 
             for (int i = 0; i < count; ++i)
                 y[i] = mixWeight * clarityChunk[channel][i] + (mixWeight * focusChunk[channel][i] + mixWeight * x[i]);
         }
+        start += count;
     }
 }
 
@@ -190,17 +196,19 @@ void QELRevazezaderParallelEqualizerProcessor::processPlainPair (const float* co
     const int chunkSize = focusCopy.getNumSamples();
     auto* shelf = clarity.chosenShelf();
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    for (int start = 0; start < numSamples;)
     {
-        const int count = std::min (chunkSize, numSamples - start);
+        const int count = snapGrid.piece (std::min (chunkSize, numSamples - start));
+        const bool snap = snapGrid.passed (count);
         const float* inLeft = in[0] + start;
         const float* inRight = in[1] + start;
 
         if (shelf != nullptr)
-            runEnhancerPair<true> (focus.filters, *shelf, inLeft, inRight, out[0] + start, out[1] + start, count);
+            runEnhancerPair<true> (focus.filters, *shelf, inLeft, inRight, out[0] + start, out[1] + start, count, snap);
         else
             runEnhancerPair<false> (focus.filters, focus.filters, inLeft, inRight, out[0] + start, out[1] + start,
-                                    count);
+                                    count, snap);
+        start += count;
     }
 }
 

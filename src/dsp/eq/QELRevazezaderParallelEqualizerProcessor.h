@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/QELProcessorBase.h"
+#include "dsp/base/SnapGrid.h"
 #include "dsp/filters/StereoBiquad.h"
 
 namespace juce
@@ -24,6 +25,8 @@ public:
     float gain = 1.0f;
     /** The shelf, both channels. */
     QEL::StereoBiquad filters;
+    /** Whether the shelf's states snap to zero after the next block (the owner's choice). */
+    bool snapAfterBlock = true;
 };
 
 /** The clarity copy of the parallel enhancer: mode 0 a presence shelf at 1200 Hz (presenceChoice 0) or
@@ -54,6 +57,8 @@ public:
     float gain = 1.0f;
     /** The shelves, each for both channels. */
     QEL::StereoBiquad presence1200, presence600, air18k;
+    /** Whether the chosen shelf's states snap to zero after the next block (the owner's choice). */
+    bool snapAfterBlock = true;
 };
 
 /** A parallel high-frequency enhancer: out = 0.33·clarity + (0.33·focus + 0.33·input), so with both engine
@@ -79,6 +84,8 @@ public:
 
     QELRevazezaderParallelEQFocusEngine focus;
     QELRevazezaderParallelEQClarityEngine clarity;
+    /** When the shelves' states snap to zero (by default at the end of every piece of the scratch copies' size). */
+    QEL::SnapGrid snapGrid;
 
 private:
     void processPlainPair (const float* const* in, float* const* out, int numSamples) noexcept;

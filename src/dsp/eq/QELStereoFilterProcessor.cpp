@@ -11,6 +11,7 @@ void QELStereoFilterProcessor::reset()
 {
     QELProcessorBase::reset();
     clearState();
+    snapGrid.reset();
 }
 
 void QELStereoFilterProcessor::clearState()
@@ -47,21 +48,36 @@ void QELStereoFilterProcessor::processImpl (float* sample, int channel)
 void QELStereoFilterProcessor::processImpl (const float* const*, float* const* out, int numSamples, int,
                                             int numOutputChannels)
 {
+    const int channels = std::min (numOutputChannels, 2);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int length = snapGrid.piece (numSamples - start);
+        float* piece[2] = { out[0] + start, channels > 1 ? out[1] + start : nullptr };
+        processPiece (piece, length, channels, snapGrid.passed (length));
+        start += length;
+    }
+}
+
+void QELStereoFilterProcessor::processPiece (float* const* out, int numSamples, int numOutputChannels, bool snap)
+{
     if (secondOrder)
     {
         // The JUCE filter snaps its state after each channel's block (JUCE_DSP_ENABLE_SNAP_TO_ZERO is on).
         biquad.process (out, numOutputChannels, numSamples);
-        biquad.snapToZero (numOutputChannels);
+        if (snap)
+            biquad.snapToZero (numOutputChannels);
         return;
     }
 
-    for (int channel = 0; channel < std::min (numOutputChannels, 2); ++channel)
+    for (int channel = 0; channel < numOutputChannels; ++channel)
     {
         auto& filter = filters[channel];
         float* samples = out[channel];
         for (int i = 0; i < numSamples; ++i)
             samples[i] = filter.processSample (samples[i]);
-        filter.snapToZero();
+        if (snap)
+            filter.snapToZero();
     }
 }
 } // namespace juce

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/base/QELProcessorBase.h"
+#include "dsp/base/SnapGrid.h"
 #include "dsp/filters/StereoBiquad.h"
 
 namespace juce
@@ -34,9 +35,12 @@ public:
     juce::dsp::IIR::Filter<float> filters[2];
     /** The filter pair for second-order designs. */
     QEL::StereoBiquad biquad;
+    /** When the states snap to zero (by default after every block). */
+    QEL::SnapGrid snapGrid;
 
 private:
     void clearState();
+    void processPiece (float* const* out, int numSamples, int numOutputChannels, bool snap);
 
     bool secondOrder = false;
     size_t order = 1;

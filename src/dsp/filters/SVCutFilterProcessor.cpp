@@ -41,6 +41,13 @@ template <typename SampleType> void SVCutFilterProcessor<SampleType>::reset()
     juce::QELProcessorBase::reset();
     highPass.reset();
     lowPass.reset();
+    snapGrid.reset();
+}
+
+template <typename SampleType> void SVCutFilterProcessor<SampleType>::snapOnGrid (int samples) noexcept
+{
+    snapGrid.every = samples;
+    highPass.snapsAfterBlock = lowPass.snapsAfterBlock = samples <= 0;
 }
 
 template <typename SampleType>
@@ -55,6 +62,12 @@ void SVCutFilterProcessor<SampleType>::processImpl (const float* const* in, floa
     applyPendingCutoffs();
     juce::ignoreUnused (in);
 
+    if (snapGrid.every > 0)
+    {
+        processPieces (out, numSamples, numInputChannels, numOutputChannels);
+        return;
+    }
+
     if (bothSteadilyOn (numSamples, numInputChannels, numOutputChannels))
     {
         // What the two block entries below would do, in one loop.
@@ -67,6 +80,44 @@ void SVCutFilterProcessor<SampleType>::processImpl (const float* const* in, floa
 
     highPass.process (out, out, numSamples, numInputChannels, numOutputChannels);
     lowPass.process (out, out, numSamples, numInputChannels, numOutputChannels);
+}
+
+// Pieces that end where the states snap, or where the block ends.
+template <typename SampleType>
+void SVCutFilterProcessor<SampleType>::processPieces (float* const* out, int numSamples, int numInputChannels,
+                                                      int numOutputChannels)
+{
+    const int channels = std::min (numOutputChannels, 2);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int length = snapGrid.piece (numSamples - start);
+        float* piece[2] = { out[0] + start, channels > 1 ? out[1] + start : nullptr };
+
+        if (bothSteadilyOn (length, numInputChannels, numOutputChannels))
+        {
+            highPass.filter.processBlockThen (lowPass.filter, piece,
+                                              std::min (channels, highPass.filter.getNumChannels()), length);
+        }
+        else
+        {
+            // A switch's crossfade is laid over each block it runs in: one sample at a time, it is the same
+            // wherever the blocks end.
+            for (int t = 0; t < length; ++t)
+            {
+                float* sample[2] = { piece[0] + t, channels > 1 ? piece[1] + t : nullptr };
+                highPass.process (sample, sample, 1, numInputChannels, channels);
+                lowPass.process (sample, sample, 1, numInputChannels, channels);
+            }
+        }
+
+        if (snapGrid.passed (length))
+        {
+            highPass.filter.snapToZero();
+            lowPass.filter.snapToZero();
+        }
+        start += length;
+    }
 }
 
 template <typename SampleType>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/base/SnapGrid.h"
 #include "dsp/filters/SVFProcessor.h"
 
 #include <atomic>
@@ -49,11 +50,18 @@ public:
     /** The low-pass side. */
     SVFProcessor<SampleType> lowPass;
 
+    /** Snaps both filters' states every `samples` samples counted from the reset instead of after every
+        block, so the pair filters the same wherever the blocks end (call before prepare). */
+    void snapOnGrid (int samples) noexcept;
+
 private:
     bool bothSteadilyOn (int numSamples, int numInputChannels, int numOutputChannels) const noexcept;
     void applyPendingCutoffs();
     void applyCutoffs();
 
+    void processPieces (float* const* out, int numSamples, int numInputChannels, int numOutputChannels);
+
     std::atomic<bool> cutoffsChanged { false };
+    SnapGrid snapGrid;
 };
 } // namespace QEL

@@ -26,7 +26,8 @@ void SVFProcessor<SampleType>::processImpl (const float* const*, float* const* o
 {
     const int channels = std::min ({ numOutputChannels, 2, filter.getNumChannels() });
     filter.processBlock (out, channels, numSamples);
-    filter.snapToZero();
+    if (snapsAfterBlock)
+        filter.snapToZero();
 }
 
 template class SVFProcessor<float>;

@@ -24,5 +24,7 @@ public:
 
     /** The filter itself: type, cut-off and resonance are set on it directly. */
     QEL::StateVariableTPTFilter<SampleType> filter;
+    /** False when the owner snaps the states itself (snapToZero on the filter) at points of its own. */
+    bool snapsAfterBlock = true;
 };
 } // namespace QEL

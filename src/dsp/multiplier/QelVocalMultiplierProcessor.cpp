@@ -82,6 +82,12 @@ QelVocalMultiplierProcessor::QelVocalMultiplierProcessor() : requestedWetLevel (
     updateFilters();
     enhancer.clarity.gain = 1.0f;
 
+    // The filters' tiny states snap on the control steps, not where the blocks end.
+    voiceFeedFilter.snapOnGrid (controlStepSamples);
+    for (auto* filter : { &octavePreFilter, &octavePostFilter, &stereoCopyHighPass })
+        filter->snapGrid.every = controlStepSamples;
+    enhancer.snapGrid.every = controlStepSamples;
+
     offsetScale.setTargetValue (requestedOffsetScale.load());
 
     voiceCompressor.setThresh (-40.0f);
@@ -147,7 +153,7 @@ void QelVocalMultiplierProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     voicePathResting = false;
     timingSettled = false;
     streaming = false;
-    shifterChannels = (int) std::max (1u, spec.numChannels);
+    controlStepPosition = 0;
 
     octaveGain.prepare (spec);
     switchVoiceFeedFilterOff();
@@ -169,7 +175,7 @@ void QelVocalMultiplierProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     for (size_t i = 0; i < (size_t) maxVoices; ++i)
     {
         voiceDrift[i].prepare (rate);
-        voiceShifters[i].prepare (shifterChannels);
+        voiceShifters[i].prepare (1); // the voices shift the mono feed
         voiceShifters[i].reset();
         pendingTapSamples[i] = 0;
         voiceDelays[i].prepare (std::min (maxDelaySamples, voiceCapacity), (int) spec.maximumBlockSize);
@@ -236,6 +242,7 @@ void QelVocalMultiplierProcessor::reset()
     timingSettled = false;
     voicePitchOffsets.fill (0.0f);
     singleVoiceFactor = 0.0f;
+    controlStepPosition = 0;
 
     octaveGain.reset();
     switchVoiceFeedFilterOff();
@@ -304,9 +311,7 @@ void QelVocalMultiplierProcessor::endRamps() noexcept
 
 void QelVocalMultiplierProcessor::clearVoice (size_t voice)
 {
-    // The shifter's buffer is written through raw pointers, which its buffer's clear flag does not see;
-    // preparing it again (same size, no allocation) takes fresh pointers, so the reset really clears.
-    voiceShifters[voice].prepare (shifterChannels);
+    voiceShifters[voice].reset();
     pendingTapSamples[voice] = 0;
     voiceDelays[voice].reset();
 }
@@ -595,6 +600,9 @@ void QelVocalMultiplierProcessor::processVoiceFeed (int numSamples, int numInput
 
     fadeIn (voiceFeedFade, &mono, 1, numSamples);
 
+    // Voice count and spread change only between blocks; their targets are set before the detunes move.
+    setVoiceDetuneTargets();
+
     for (size_t i = 0; i < (size_t) maxVoices; ++i)
     {
         // A silent voice whose gain rests at 0 is not heard: its shifter and delay wait (its drift and
@@ -607,13 +615,30 @@ void QelVocalMultiplierProcessor::processVoiceFeed (int numSamples, int numInput
 
         voiceResting[i] = resting;
 
-        if (resting)
+        if (! resting)
+            catchUpVoiceTaps (i);
+    }
+
+    // The pitches change only on control steps, so a piece never crosses one.
+    for (int start = 0; start < numSamples;)
+    {
+        const int length = samplesToControlStep (numSamples - start);
+        shiftVoices (mono + start, start, length);
+        advanceControls (length);
+        start += length;
+    }
+}
+
+void QelVocalMultiplierProcessor::shiftVoices (float* mono, int offset, int numSamples) noexcept
+{
+    for (size_t i = 0; i < (size_t) maxVoices; ++i)
+    {
+        if (voiceResting[i])
             continue;
 
-        catchUpVoiceTaps (i);
         auto& shifter = voiceShifters[i];
         shifter.ratio = voiceRatio (i);
-        shifter.processBlock (0, mono, voiceBuffers[i].getWritePointer (0), numSamples);
+        shifter.processBlock (0, mono, voiceBuffers[i].getWritePointer (0) + offset, numSamples);
     }
 
     if (voiceCount == 1)
@@ -621,6 +646,25 @@ void QelVocalMultiplierProcessor::processVoiceFeed (int numSamples, int numInput
         singleVoiceFactors[0] = singleVoiceFactor;
         singleVoiceShifter->shiftpitch ((size_t) numSamples, mono, mono, singleVoiceFactors, 0.0);
     }
+}
+
+int QelVocalMultiplierProcessor::samplesToControlStep (int numSamples) const noexcept
+{
+    return std::min (numSamples, controlStepSamples - controlStepPosition);
+}
+
+// The drift, detunes and depth move on sample by sample; the pitches take their values only where a control
+// step ends, counted from the start of the stream, wherever the blocks end.
+void QelVocalMultiplierProcessor::advanceControls (int numSamples)
+{
+    advanceDrift (numSamples);
+    controlStepPosition += numSamples;
+
+    if (controlStepPosition < controlStepSamples)
+        return;
+
+    controlStepPosition = 0;
+    updatePitchOffsets();
 }
 
 void QelVocalMultiplierProcessor::setVoiceDetuneTargets()
@@ -660,9 +704,6 @@ float QelVocalMultiplierProcessor::voicePanTarget (int voice) const noexcept
 
 void QelVocalMultiplierProcessor::processVoices (int numSamples, int numChannels)
 {
-    // Voice count and spread change only between blocks, so their targets are set once per block.
-    setVoiceDetuneTargets();
-
     // Resting timing ramps leave the delays as one step sets them; moving ones step every sample.
     const bool timingMoves = timingIsMoving();
     if (timingMoves)
@@ -695,10 +736,6 @@ void QelVocalMultiplierProcessor::processVoices (int numSamples, int numChannels
     voiceCompressor.process (bus, bus, numSamples, 2, 2);
 
     addSingleVoice (left, right, timingMoves, numSamples);
-    advanceDrift (numSamples);
-
-    // The next block's pitches follow the drift and detune of this block's last sample.
-    updatePitchOffsets();
 }
 
 // Every sample's timing step, with the delay it gives each line kept for that sample's reads.
@@ -804,7 +841,7 @@ void QelVocalMultiplierProcessor::addSingleVoice (float* left, float* right, boo
     }
 }
 
-// Only the block's last drift, detune and depth reach the pitches, so they move a whole block at once.
+// Only a control step's last drift, detune and depth reach the pitches, so they move a whole step at once.
 void QelVocalMultiplierProcessor::advanceDrift (int numSamples)
 {
     advance (driftDepth, numSamples);
@@ -858,14 +895,23 @@ void QelVocalMultiplierProcessor::restControls (int numSamples, int numOutputCha
 void QelVocalMultiplierProcessor::restVoicePath (int numSamples, int numChannels)
 {
     enterVoicePathRest();
+    setVoiceDetuneTargets();
 
     juce::ignoreUnused (numChannels);
 
-    for (size_t i = 0; i < (size_t) maxVoices; ++i)
+    for (int start = 0; start < numSamples;)
     {
-        const auto& gain = voiceGains[i];
-        if (gain.getCurrentValue() != 0.0f || gain.getTargetValue() != 0.0f)
-            restVoiceTaps (i, numSamples);
+        const int length = samplesToControlStep (numSamples - start);
+
+        for (size_t i = 0; i < (size_t) maxVoices; ++i)
+        {
+            const auto& gain = voiceGains[i];
+            if (gain.getCurrentValue() != 0.0f || gain.getTargetValue() != 0.0f)
+                restVoiceTaps (i, length);
+        }
+
+        advanceControls (length);
+        start += length;
     }
 
     restVoiceControls (numSamples);
@@ -919,7 +965,6 @@ void QelVocalMultiplierProcessor::enterVoicePathRest() noexcept
 // What a resting voice path keeps: its ramps, drift, delay times and pitch offsets, exactly as when heard.
 void QelVocalMultiplierProcessor::restVoiceControls (int numSamples)
 {
-    setVoiceDetuneTargets();
     advance (stereoCopyGain, numSamples);
 
     if (timingIsMoving())
@@ -933,14 +978,11 @@ void QelVocalMultiplierProcessor::restVoiceControls (int numSamples)
         settleTiming();
     }
 
-    advanceDrift (numSamples);
-
     for (size_t i = 0; i < (size_t) maxVoices; ++i)
     {
         advance (voicePans[i], numSamples);
         advance (voiceGains[i], numSamples);
     }
-    updatePitchOffsets();
 }
 
 void QelVocalMultiplierProcessor::wakeVoicePath()

@@ -38,6 +38,10 @@ class QelVocalMultiplierProcessor : public juce::QELProcessorBase
 public:
     /** Voices the processor holds (all of them run, silent or not). */
     static constexpr int maxVoices = 18;
+    /** The voices' pitches follow their drift and detune in steps of this many samples, counted from the
+        start of the stream, so the ensemble never depends on where the blocks end (one hop of the
+        spectral shifters). */
+    static constexpr int controlStepSamples = 128;
     /** The dry delay, which is the latency, in samples. */
     static constexpr int latencySamples = 2048;
     /** Capacity of every delay line in samples. */
@@ -146,6 +150,9 @@ private:
     void processDry (float* const* out, int numSamples, int numChannels);
     void processWidenedCopy (int numSamples, int numChannels);
     void processVoiceFeed (int numSamples, int numInputChannels, int numChannels);
+    void shiftVoices (float* mono, int offset, int numSamples) noexcept;
+    int samplesToControlStep (int numSamples) const noexcept;
+    void advanceControls (int numSamples);
     void processVoices (int numSamples, int numChannels);
     void restVoicePath (int numSamples, int numChannels);
     void restVoiceTaps (size_t voice, int numSamples) noexcept;
@@ -189,9 +196,9 @@ private:
     bool voicePathResting = false;
     int detuneTargetsCount = -1; // the voice count and spread the detune and pan targets were last set for
     float detuneTargetsSpread = 0.0f;
-    bool timingSettled = false; // the voice delays rest at their ramps' targets and have been set to them
-    bool streaming = false;     // a block has run since prepare or reset
-    int shifterChannels = 2;
+    bool timingSettled = false;  // the voice delays rest at their ramps' targets and have been set to them
+    bool streaming = false;      // a block has run since prepare or reset
+    int controlStepPosition = 0; // samples into the current control step
 
     std::atomic<float> requestedSpread { 100.0f };
     std::atomic<float> requestedOffsetScale { 1.02f };

@@ -19,12 +19,14 @@ void VoiceDelayLine::prepare (int maximumDelayInSamples, int maximumBlockSize)
     ringSize = totalSize + room;
     buffer.assign ((size_t) ringSize, 0.0f);
     writeIndex = 0;
+    freshSamples = totalSize;
 }
 
+// A restart on the audio thread must not cost the line's length: the old samples stay but are never read.
 void VoiceDelayLine::reset() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
+    freshSamples = 0;
 }
 
 void VoiceDelayLine::setDelay (float newDelayInSamples) noexcept
@@ -41,9 +43,9 @@ void VoiceDelayLine::process (const float* in, float* out, int numSamples) noexc
     for (int start = 0; start < numSamples; start += room)
     {
         const int length = std::min (room, numSamples - start);
-        const int first = writeIndex;
+        const int first = writeIndex, fresh = freshSamples;
         write (in + start, length);
-        readSteady (out + start, first, length);
+        readSteady (out + start, first, length, fresh);
     }
 }
 
@@ -54,9 +56,9 @@ void VoiceDelayLine::process (const float* in, float* out, const float* delays, 
     for (int start = 0; start < numSamples; start += room)
     {
         const int length = std::min (room, numSamples - start);
-        const int first = writeIndex;
+        const int first = writeIndex, fresh = freshSamples;
         write (in + start, length);
-        readMoving (out + start, delays + start, first, length);
+        readMoving (out + start, delays + start, first, length, fresh);
     }
 }
 
@@ -66,6 +68,7 @@ void VoiceDelayLine::write (const float* in, int numSamples) noexcept
     std::copy (in, in + head, buffer.data() + writeIndex);
     std::copy (in + head, in + numSamples, buffer.data());
     writeIndex = wrap (writeIndex + numSamples);
+    freshSamples = std::min (totalSize, freshSamples + numSamples);
 }
 
 int VoiceDelayLine::wrap (int index) const noexcept
@@ -83,8 +86,19 @@ int VoiceDelayLine::farOffset (int whole) const noexcept
 }
 
 // The sample written at ring index start + t is read back whole samples later, mixed with its far neighbour.
-void VoiceDelayLine::readSteady (float* out, int start, int numSamples) const noexcept
+// `fresh` samples were written since the line was cleared before this block.
+void VoiceDelayLine::readSteady (float* out, int start, int numSamples, int fresh) const noexcept
 {
+    if (fresh < totalSize)
+    {
+        // Only the block's first samples can reach back past the clear.
+        const int filling = std::clamp (std::max (delayInt, farOffset (delayInt)) - fresh, 0, numSamples);
+        readSteadyWhileFilling (out, start, filling, fresh);
+        out += filling;
+        start += filling;
+        numSamples -= filling;
+    }
+
     const float* ring = buffer.data();
     const int far = farOffset (delayInt);
     const float frac = delayFrac;
@@ -105,10 +119,26 @@ void VoiceDelayLine::readSteady (float* out, int start, int numSamples) const no
     }
 }
 
-void VoiceDelayLine::readMoving (float* out, const float* delays, int start, int numSamples) const noexcept
+// A sample older than the clear reads as the 0 a cleared ring would hold there.
+void VoiceDelayLine::readSteadyWhileFilling (float* out, int start, int numSamples, int fresh) const noexcept
+{
+    const float* ring = buffer.data();
+    const int far = farOffset (delayInt);
+
+    for (int t = 0; t < numSamples; ++t)
+    {
+        const int newest = wrap (start + t);
+        const float a = delayInt > fresh + t ? 0.0f : ring[wrap (newest - delayInt)];
+        const float b = far > fresh + t ? 0.0f : ring[wrap (newest - far)];
+        out[t] = a + delayFrac * (b - a);
+    }
+}
+
+void VoiceDelayLine::readMoving (float* out, const float* delays, int start, int numSamples, int fresh) const noexcept
 {
     const float* ring = buffer.data();
     const auto longest = (float) getMaximumDelayInSamples();
+    const bool filling = fresh < totalSize;
 
     for (int t = 0; t < numSamples; ++t)
     {
@@ -116,8 +146,14 @@ void VoiceDelayLine::readMoving (float* out, const float* delays, int start, int
         const int whole = (int) std::floor (d);
         const float frac = d - (float) whole;
         const int newest = wrap (start + t);
-        const float a = ring[wrap (newest - whole)];
-        const float b = ring[wrap (newest - farOffset (whole))];
+        const int far = farOffset (whole);
+        float a = ring[wrap (newest - whole)];
+        float b = ring[wrap (newest - far)];
+        if (filling)
+        {
+            a = whole > fresh + t ? 0.0f : a;
+            b = far > fresh + t ? 0.0f : b;
+        }
         out[t] = a + frac * (b - a);
     }
 }

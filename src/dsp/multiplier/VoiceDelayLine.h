@@ -21,7 +21,8 @@ public:
 
     /** Sizes the line for the given longest delay and blocks of up to maximumBlockSize samples, and clears it. */
     void prepare (int maximumDelayInSamples, int maximumBlockSize);
-    /** Silences the stored samples; the delay stays. */
+    /** Silences the stored samples, whatever the line's size in constant time: what was stored before reads as
+        exactly 0 until new samples take its place. The delay stays. */
     void reset() noexcept;
 
     /** Sets the delay in samples, limited to [0, getMaximumDelayInSamples()]. */
@@ -39,8 +40,9 @@ public:
 
 private:
     void write (const float* in, int numSamples) noexcept;
-    void readSteady (float* out, int start, int numSamples) const noexcept;
-    void readMoving (float* out, const float* delays, int start, int numSamples) const noexcept;
+    void readSteady (float* out, int start, int numSamples, int fresh) const noexcept;
+    void readSteadyWhileFilling (float* out, int start, int numSamples, int fresh) const noexcept;
+    void readMoving (float* out, const float* delays, int start, int numSamples, int fresh) const noexcept;
     int wrap (int index) const noexcept;
     int farOffset (int whole) const noexcept;
 
@@ -48,7 +50,8 @@ private:
     int totalSize = 4;         // the past samples a read can reach, the newest included
     int room = 0;              // the longest block stored at once
     int ringSize = 0;
-    int writeIndex = 0; // where the next sample goes
+    int writeIndex = 0;   // where the next sample goes
+    int freshSamples = 0; // samples written since the line was cleared, up to totalSize (all a read reaches)
     float delay = 0.0f;
     int delayInt = 0;
     float delayFrac = 0.0f;

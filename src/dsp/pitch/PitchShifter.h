@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace QEL
@@ -25,14 +26,23 @@ struct DLLinear
 template <typename SampleType, typename InterpolationType = DLLinear> class PitchShifter
 {
 public:
-    /** Sizes the buffer for numChannels channels (reallocating only on a change) and resets. */
+    /** Sizes the buffer and its silent spare for numChannels channels (reallocating only on a change) and
+        resets. */
     void prepare (int numChannels)
     {
         buffer.setSize (numChannels, 2 * length);
+        spare.setSize (numChannels, 2 * length);
         channelData = buffer.getArrayOfWritePointers();
         writeIndex.resize ((std::size_t) numChannels);
         readPosition.resize ((std::size_t) numChannels);
         crossfade.resize ((std::size_t) numChannels);
+
+        // Samples reach the buffers through raw pointers, which their "is clear" flags never see.
+        for (auto* store : { &buffer, &spare })
+            for (int channel = 0; channel < store->getNumChannels(); ++channel)
+                juce::FloatVectorOperations::clear (store->getWritePointer (channel), store->getNumSamples());
+        spareUncleared = 0;
+        holdsSound = false;
         reset();
     }
 
@@ -42,18 +52,22 @@ public:
         std::fill (writeIndex.begin(), writeIndex.end(), 0);
         std::fill (readPosition.begin(), readPosition.end(), SampleType (0));
         std::fill (crossfade.begin(), crossfade.end(), SampleType (0));
-
-        // Samples reach the buffer through channelData, which the buffer's "is clear" flag never sees,
-        // so every channel is zeroed explicitly.
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            juce::FloatVectorOperations::clear (channelData[channel], buffer.getNumSamples());
+        clearBuffer();
     }
 
-    /** Silences the buffer and leaves the taps where they are. */
+    /** Silences the buffer and leaves the taps where they are. A buffer that took no sample since it was
+        silenced stays as it is; otherwise the silent spare takes its place at once and the old buffer is
+        cleared a little with each block that follows, so a restart never costs the buffer's length. */
     void clearBuffer()
     {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            juce::FloatVectorOperations::clear (channelData[channel], buffer.getNumSamples());
+        if (! holdsSound)
+            return;
+
+        clearSpare (spareUncleared); // only when the last clear was a moment ago
+        std::swap (buffer, spare);
+        channelData = buffer.getArrayOfWritePointers();
+        spareUncleared = spare.getNumSamples();
+        holdsSound = false;
     }
 
     /** Shifts one sample of a channel and returns the output sample. */
@@ -73,6 +87,9 @@ public:
         SampleType* const b = channelData[channel];
         const Geometry shape = geometry();
         Taps taps { writeIndex[c], readPosition[c], crossfade[c] };
+        holdsSound = holdsSound || numSamples > 0;
+        if (spareUncleared > 0)
+            clearSpare (spareClearedPerSample * numSamples);
 
         for (int t = 0; t < numSamples;)
         {
@@ -132,6 +149,8 @@ public:
     }
 
     juce::AudioBuffer<SampleType> buffer;
+    /** Takes the buffer's place when it is silenced; silent again within a few blocks. */
+    juce::AudioBuffer<SampleType> spare;
     SampleType* const* channelData = nullptr;
     std::vector<int> writeIndex;
     std::vector<SampleType> readPosition;
@@ -143,6 +162,22 @@ public:
     SampleType halfLength = 2048;
 
 private:
+    /** Samples of the spare cleared for each sample a block shifts: the whole spare within a quarter of the
+        buffer's length. */
+    static constexpr int spareClearedPerSample = 8;
+
+    /** Clears up to numSamples more of the spare's channels, from their ends down. */
+    void clearSpare (int numSamples) noexcept
+    {
+        const int count = std::min (numSamples, spareUncleared);
+        spareUncleared -= count;
+        for (int channel = 0; channel < spare.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clear (spare.getWritePointer (channel) + spareUncleared, count);
+    }
+
+    int spareUncleared = 0;  // the spare's samples (per channel, from the start) still to be cleared
+    bool holdsSound = false; // a block has run since the buffer was silenced
+
     /** The buffer's sizes as values of their own: a block loop keeps them in registers, where the members
         would be read again after every store into the buffer. */
     struct Geometry

@@ -19,6 +19,7 @@ StftPitchShift::StftPitchShift (std::size_t, std::size_t, double samplerate, boo
 void StftPitchShift::shiftpitch (std::size_t size, const float* input, float* output,
                                  const std::vector<double>& factors, double quefrency, double)
 {
+    holdsSound = holdsSound || size > 0;
     QEL::vectorCpu::withAvx2 (
         [&]
         {
@@ -29,9 +30,14 @@ void StftPitchShift::shiftpitch (std::size_t size, const float* input, float* ou
         });
 }
 
+// A shifter that took no sample since it was built or reset holds only zeros: it is left as it is.
 void StftPitchShift::reset()
 {
+    if (! holdsSound)
+        return;
+
     stft->reset();
     core->reset();
+    holdsSound = false;
 }
 } // namespace stftpitchshift

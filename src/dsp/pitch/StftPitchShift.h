@@ -32,7 +32,8 @@ public:
     void shiftpitch (std::size_t size, const float* input, float* output, const std::vector<double>& factors = { 1.0 },
                      double quefrency = 0.0, double distortion = 1.0);
 
-    /** Clears the FIFOs, the accumulator and the phases, as if newly built. */
+    /** Clears the FIFOs, the accumulator and the phases, as if newly built (at no cost when nothing went in
+        since). */
     void reset();
 
     /** The frame size (1024). */
@@ -47,5 +48,6 @@ private:
     std::unique_ptr<StftPitchShiftCore<float>> core;
     std::unique_ptr<STFT<float>> stft;
     double rate;
+    bool holdsSound = false; // a sample went in since construction or the last reset
 };
 } // namespace stftpitchshift

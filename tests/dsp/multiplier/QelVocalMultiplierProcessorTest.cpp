@@ -146,6 +146,56 @@ TEST (QelVocalMultiplier, AfterAResetTheRenderIsANewInstancesRender)
     }
 }
 
+// The voices' pitches follow their drift on steps counted from the start of the stream, so the ensemble is the
+// same wherever the blocks end: the voice mode with the octave voice, the single-voice mode (spectral shifter)
+// and the widened copy at the longest offsets, each cut into blocks of one size or of changing sizes, through a
+// burst and its decaying tail.
+TEST (QelVocalMultiplier, TheEnsembleDoesNotDependOnWhereTheBlocksEnd)
+{
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+        float voices;
+    };
+    const Case cases[] { { "six voices, Low 50", { 100.0f, 0.0f, 50.0f, 50.0f }, 30.0f },
+                         { "single voice", { 100.0f, 50.0f, 50.0f, 0.0f }, 2.0f },
+                         { "eighteen voices, widened, longest offsets", { 160.0f, 100.0f, 80.0f, 20.0f }, 100.0f } };
+    const std::vector<std::vector<int>> partitions { { 1 },   { 37 },   { 64 },   { 256 },
+                                                     { 480 }, { 1024 }, { 2048 }, { 37, 2048, 1, 480, 64, 333 } };
+    // Noise, then silence while the tails decay through the filters' snap level.
+    Stereo input { spacetest::noise (24000, 0.3f, 15), spacetest::noise (24000, 0.3f, 16) };
+    for (auto& channel : input)
+        channel.resize (60000, 0.0f);
+
+    for (const auto& c : cases)
+    {
+        const auto reference = render (*makeMultiplier (c.settings, 48000.0, 2048, c.voices), input, 512);
+
+        for (const auto& sizes : partitions)
+        {
+            auto multiplier = makeMultiplier (c.settings, 48000.0, 2048, c.voices);
+            Stereo out = input;
+            size_t next = 0;
+            for (int start = 0; start < (int) input[0].size();)
+            {
+                const int length = std::min (sizes[next++ % sizes.size()], (int) input[0].size() - start);
+                float* channels[2] = { out[0].data() + start, out[1].data() + start };
+                multiplier->process (channels, channels, length, 2, 2);
+                start += length;
+            }
+
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const auto differs = std::mismatch (reference[ch].begin(), reference[ch].end(), out[ch].begin());
+                EXPECT_EQ (differs.first, reference[ch].end())
+                    << c.name << ", blocks of " << sizes.front() << " (" << sizes.size() << " sizes), channel " << ch
+                    << ", first difference at sample " << (differs.first - reference[ch].begin());
+            }
+        }
+    }
+}
+
 TEST (QelVocalMultiplier, AmountScalesTheVoiceBusOnItsDecadeCurve)
 {
     // Amount 100 gives a wet level of 2, Amount 50 gives 2 (10^0.5 - 1) / 9: the voice bus itself is

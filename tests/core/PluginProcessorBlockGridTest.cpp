@@ -1,0 +1,150 @@
+// What a host renders never depends on where its blocks end: one input cut into blocks of any size, or of
+// sizes that change from block to block, comes out the same to the bit, for every setting (the Multiply's
+// voices included).
+//
+// Fixture: a fresh instance per render, prepared for the largest block, renders a noise burst and its tail
+// from position 0; the render in 512-sample blocks is the reference.
+#include "core/PlatformPaths.h"
+#include "core/PluginProcessor.h"
+
+#include "TestSandbox.h"
+#include "plugin/HeaviestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using Settings = std::vector<tessaro::test::Setting>;
+
+constexpr double rate = 48000.0;
+constexpr int maxBlock = 2048;
+
+const juce::File shippedPresets { TESSARO_SOURCE_DIR "/resources/presets" };
+
+struct Transport : juce::AudioPlayHead
+{
+    juce::int64 position = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position);
+        info.setBpm (120.0);
+        return info;
+    }
+};
+
+/** Seeded noise at -6 dBFS for 0.6 s with 5 ms edges, then 0.9 s of silence. */
+juce::AudioBuffer<float> burst()
+{
+    const int length = (int) (0.6 * rate), edge = (int) (0.005 * rate);
+    juce::AudioBuffer<float> buffer (2, length + (int) (0.9 * rate));
+    buffer.clear();
+    juce::Random random (23);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const int fromEdge = std::min (i, length - 1 - i);
+            const double gain =
+                fromEdge >= edge ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * fromEdge / edge);
+            buffer.setSample (ch, i, (float) (0.5 * gain * (2.0 * random.nextDouble() - 1.0)));
+        }
+    return buffer;
+}
+
+struct Setup
+{
+    const char* name;
+    bool factoryBank;
+    Settings settings;
+    int preparedBlock = maxBlock; // a host may pass blocks longer than it prepared for
+};
+
+void PrintTo (const Setup& setup, std::ostream* os)
+{
+    *os << setup.name;
+}
+
+/** Renders the input from position 0 through a fresh instance, in blocks whose sizes cycle through `sizes`. */
+juce::AudioBuffer<float> render (const Setup& setup, const juce::AudioBuffer<float>& input,
+                                 const std::vector<int>& sizes)
+{
+    test_support::Sandbox sandbox;
+    if (setup.factoryBank)
+    {
+        const auto root = QEL::PlatformPaths::presetRoot ("Orvane", "Orvane Tessaro");
+        EXPECT_TRUE (root.createDirectory());
+        EXPECT_TRUE (shippedPresets.copyDirectoryTo (root));
+    }
+
+    OrvaneTessaroAudioProcessor processor;
+    for (const auto& [id, plain] : setup.settings)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+    processor.prepareToPlay (rate, setup.preparedBlock);
+    Transport transport;
+    processor.setPlayHead (&transport);
+
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    for (int start = 0; start < output.getNumSamples();)
+    {
+        const int count = std::min (sizes[next++ % sizes.size()], output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, count);
+        processor.processBlock (block, midi);
+        transport.position += count;
+        start += count;
+    }
+    processor.setPlayHead (nullptr);
+    return output;
+}
+
+/** The first sample at which the renders differ in either channel, or -1. */
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            if (std::memcmp (a.getReadPointer (ch, i), b.getReadPointer (ch, i), sizeof (float)) != 0)
+                return i;
+    return -1;
+}
+
+class PluginProcessorBlockGrid : public ::testing::TestWithParam<Setup>
+{
+};
+
+TEST_P (PluginProcessorBlockGrid, EveryBlockPartitionRendersTheSame)
+{
+    const auto input = burst();
+    const auto reference = render (GetParam(), input, { 512 });
+    ASSERT_GT (reference.getMagnitude (0, reference.getNumSamples()), 0.01f);
+
+    const std::vector<std::vector<int>> partitions { { 1 },   { 37 },   { 64 },   { 256 },
+                                                     { 480 }, { 1024 }, { 2048 }, { 37, 2048, 1, 480, 64, 333, 1000 } };
+    for (const auto& sizes : partitions)
+    {
+        const auto output = render (GetParam(), input, sizes);
+        EXPECT_EQ (firstDifference (output, reference), -1)
+            << "blocks of " << sizes.front() << " (" << sizes.size() << " sizes)";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, PluginProcessorBlockGrid,
+    ::testing::Values (
+        Setup { "FactoryStart", true, {} }, Setup { "Heaviest", false, tessaro::test::heaviestSettings() },
+        Setup { "MultiplyAmountAndLow", false, { { "paramMultiplyAmount", 50.0f }, { "paramMultiplyLow", 50.0f } } },
+        Setup { "MultiplyPreparedSmaller",
+                false,
+                { { "paramMultiplyAmount", 50.0f }, { "paramMultiplyLow", 50.0f } },
+                300 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
