@@ -1,5 +1,5 @@
-#include "dsp/reverb/QELReverbProcessor.h"
 #include "dsp/pitch/SmbPitchShift.h"
+#include "dsp/reverb/QELReverbProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,4 +139,52 @@ void BM_ReverbModeBlock (benchmark::State& state)
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_ReverbModeBlock)->DenseRange (1, 4)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+// The block in which a mode restarts (reset, then the block) against an ordinary block of the same mode, rate and
+// block size: arguments type (3 chorale, 4 cloud), rate in Hz, block size, and 1 for the restart. Between two timed
+// blocks the mode runs eight untimed ones, so each restart finds stores the signal has filled and the cache as an
+// ordinary block finds it.
+void BM_ReverbModeRestartBlock (benchmark::State& state)
+{
+    const auto rate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
+    const bool restart = state.range (3) != 0;
+
+    auto mode = makeMode ((int) state.range (0));
+    mode->prepare ({ rate, (juce::uint32) blockSize, 2 });
+    std::mt19937 gen (7);
+    std::uniform_real_distribution<float> dist (-0.25f, 0.25f);
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            source.setSample (channel, i, dist (gen));
+
+    const auto runBlock = [&]
+    {
+        buffer.makeCopyOf (source, true);
+        auto* channels = buffer.getArrayOfWritePointers();
+        mode->process (channels, channels, blockSize, 2, 2);
+        benchmark::DoNotOptimize (channels[0][blockSize - 1]);
+    };
+    for (int b = 0; b < (int) (rate / blockSize); ++b)
+        runBlock();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int b = 0; b < 8; ++b)
+            runBlock();
+        state.ResumeTiming();
+
+        if (restart)
+            mode->reset();
+        runBlock();
+    }
+}
+BENCHMARK (BM_ReverbModeRestartBlock)
+    ->ArgsProduct ({ { 3, 4 }, { 44100, 48000, 96000, 192000 }, { 32, 64, 512, 2048 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
 } // namespace

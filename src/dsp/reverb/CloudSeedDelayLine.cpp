@@ -15,12 +15,20 @@ void FeedbackStore::prepare (int blockSize)
     size = std::max (blockSize, 2) + 2;
     store.assign ((std::size_t) size, 0.0f);
     readPosition = writePosition = 0;
+    stalePops = 0;
 }
 
 void FeedbackStore::clear() noexcept
 {
     std::fill (store.begin(), store.end(), 0.0f);
     readPosition = writePosition = 0;
+    stalePops = 0;
+}
+
+void FeedbackStore::restart() noexcept
+{
+    readPosition = writePosition = 0;
+    stalePops = size;
 }
 
 // Both positions step back one place per sample: a block is at most two descending runs, one from the
@@ -35,6 +43,14 @@ void FeedbackStore::popBlock (float* dest, int n) noexcept
     const int wrapped = readPosition + size;
     for (int i = direct; i < n; ++i)
         dest[i] = store[(std::size_t) (wrapped - i)];
+
+    // The first T pops after a restart read places written before it: a cleared ring holds zeros there.
+    if (stalePops > 0)
+    {
+        const int stale = std::min (n, stalePops);
+        std::fill (dest, dest + stale, 0.0f);
+        stalePops -= stale;
+    }
 
     readPosition -= n;
     if (readPosition < 0)
@@ -302,9 +318,14 @@ void DelayLine::SettleDepths() noexcept
 
 void DelayLine::Restart() noexcept
 {
-    ClearBuffers();
+    // As ClearBuffers, but the stores are made to read as zeros rather than zeroed, and the block buffers, which
+    // a block writes before it reads them, are left as they are.
+    heardSinceClear = false;
     delay.Restart();
     diffuser.Restart();
+    clearDiffuserRequest = false;
+    clearFilterStates();
+    feedbackDelay.restart();
 }
 
 void DelayLine::ClearBuffers() noexcept
@@ -313,13 +334,18 @@ void DelayLine::ClearBuffers() noexcept
     delay.ClearBuffers();
     diffuser.ClearBuffers();
     clearDiffuserRequest = false;
+    clearFilterStates();
+    std::fill (outputBuffer.begin(), outputBuffer.end(), 0.0);
+    feedbackDelay.clear();
+}
+
+void DelayLine::clearFilterStates() noexcept
+{
     lowShelf.ClearBuffers();
     highShelf.ClearBuffers();
     lowShelfRunning.ClearBuffers();
     highShelfRunning.ClearBuffers();
     cutoffFilter.output = 0.0;
     cutoffState = 0.0;
-    std::fill (outputBuffer.begin(), outputBuffer.end(), 0.0);
-    feedbackDelay.clear();
 }
 } // namespace CloudSeed

@@ -7,6 +7,7 @@
 #include "dsp/reverb/DelayLimits.h"
 #include "dsp/reverb/ModulatedDelay.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -26,11 +27,14 @@ public:
     void prepare (int blockSize);
     /** Zeroes the ring and restarts both positions. */
     void clear() noexcept;
+    /** Restarts both positions; the next T samples popped are zeros, as from a cleared ring, without touching it. */
+    void restart() noexcept;
 
     /** The oldest sample (delay 0); the read position steps back. */
     float pop() noexcept
     {
-        const float x = store[(std::size_t) readPosition];
+        const float x = stalePops > 0 ? 0.0f : store[(std::size_t) readPosition];
+        stalePops = std::max (stalePops - 1, 0);
         readPosition = readPosition == 0 ? size - 1 : readPosition - 1;
         return x;
     }
@@ -55,6 +59,8 @@ private:
     QEL::ArenaVector<float> store;
     int size = 4;
     int readPosition = 0, writePosition = 0;
+    /** Pops still to come that read places not written since restart. */
+    int stalePops = 0;
 };
 
 /** A one-pole low-pass in double precision that settles to exact silence. */
@@ -117,7 +123,8 @@ public:
     void SettleDepths() noexcept;
     /** Zeroes every store and filter state of the line, which settles a requested diffuser clear. */
     void ClearBuffers() noexcept;
-    /** Zeroes the line and puts its positions and modulations back as a newly built and prepared line starts. */
+    /** Puts the line's filter states, positions and modulations back as a newly built and prepared line starts,
+        its stores reading as zeros until written again (work independent of their size). */
     void Restart() noexcept;
 
     /** The current designs of the feedback filters (setter thread). */
@@ -166,6 +173,7 @@ private:
         store. */
     void storeFeedback (int n) noexcept;
     void takeFeedback() noexcept;
+    void clearFilterStates() noexcept;
 
     QEL::LinearRamp<double> feedbackRamp;
     bool heardSinceClear = false;

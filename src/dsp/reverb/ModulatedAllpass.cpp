@@ -16,6 +16,10 @@ namespace CloudSeed
 {
 namespace
 {
+    // What a stale read of a whole segment sees (from its second sample, so that the tap one place earlier reads
+    // its first): the zeros a new store holds.
+    constexpr double zeroRun[ModulatedAllpass::updateInterval + 1] {};
+
     // The all-pass over a segment whose reads (a, and b when interpolating) do not overlap its writes:
     // v = a gainA + b gainB, stores w = g v + x and puts out v - w g. Count is an int, or a compile-time
     // constant for the full segment, which the compiler then unrolls.
@@ -57,7 +61,8 @@ ModulatedAllpass::ModulatedAllpass (std::uint32_t phaseSeed, int longestDelay, Q
 
 void ModulatedAllpass::Restart() noexcept
 {
-    ClearBuffers();
+    // Reads of places not yet written give zeros instead: clearing the store would grow with its length.
+    written = 0;
     index = 0;
     modPhase = startPhase;
     modAmount.setCurrentAndTargetValue (preparedModAmount);
@@ -221,7 +226,15 @@ void ModulatedAllpass::runPlanned (const SegmentTaps* plan, const double* input,
         const bool readsFit = (unsigned) (readA - 1) <= (unsigned) (bufferLength - updateInterval - 1);
         if (delayFits && readsFit)
         {
+            // Since Restart the writes have run from place 0 to the position without wrapping: both taps then
+            // read fresh places throughout the segment when they are below it, stale ones when above.
             const double* a = store + readA;
+            if (written < bufferLength)
+            {
+                if (readA > index)
+                    a = zeroRun + 1;
+                written = std::min (bufferLength, written + updateInterval);
+            }
             allpassSegment (a, a - 1, input + i, store + index, out + i, std::integral_constant<int, updateInterval>(),
                             taps.gainA, taps.gainB, g, interpolate);
             index += updateInterval;
@@ -263,6 +276,15 @@ bool ModulatedAllpass::runSegment (const double* input, double* out, int count, 
     const double* a = delayBuffer.data() + readA;
     const double* b = delayBuffer.data() + readB;
     double* store = delayBuffer.data() + index;
+    if (written < bufferLength)
+    {
+        // As in runPlanned: each tap is fresh or stale for the whole segment.
+        if (readA > index)
+            a = zeroRun;
+        if (readB > index)
+            b = zeroRun;
+        written = std::min (bufferLength, written + count);
+    }
     if (count == updateInterval)
         allpassSegment (a, b, input, store, out, std::integral_constant<int, updateInterval>(), gainA, gainB, g,
                         interpolate);
@@ -290,15 +312,19 @@ void ModulatedAllpass::runSegmentWrapping (const double* input, double* out, int
             int readB = index - delayB;
             if (readB < 0)
                 readB += bufferLength;
-            v = delayBuffer[(std::size_t) readA] * gainA + delayBuffer[(std::size_t) readB] * gainB;
+            const double a = readA < written ? delayBuffer[(std::size_t) readA] : 0.0;
+            const double b = readB < written ? delayBuffer[(std::size_t) readB] : 0.0;
+            v = a * gainA + b * gainB;
         }
         else
         {
-            v = delayBuffer[(std::size_t) readA];
+            v = readA < written ? delayBuffer[(std::size_t) readA] : 0.0;
         }
 
         const double w = g * v + input[k];
         delayBuffer[(std::size_t) index] = w;
+        if (written < bufferLength)
+            ++written;
         out[k] = v - w * g;
 
         if (++index >= bufferLength)
@@ -335,6 +361,7 @@ void ModulatedAllpass::SetLongestDelay (int longestDelay)
 
     bufferLength = length;
     delayBuffer.assign ((std::size_t) bufferLength, 0.0);
+    written = bufferLength;
     index = 0;
     delayA = std::min (delayA, bufferLength - 2);
     delayB = delayA + 1;
@@ -344,5 +371,6 @@ void ModulatedAllpass::ClearBuffers() noexcept
 {
     std::fill (delayBuffer.begin(), delayBuffer.end(), 0.0);
     std::fill (output.begin(), output.end(), 0.0);
+    written = bufferLength;
 }
 } // namespace CloudSeed

@@ -46,9 +46,12 @@ public:
     void SettleDepth() noexcept { settleDepth (modAmount, modAmountTarget.load(), preparedModAmount, lastTarget); }
     /** Zeroes the store and the output; position, phase and ramp stay. */
     void ClearBuffers() noexcept;
-    /** Zeroes the store and puts the position, the phase, the read taps and the depth back where a newly
-        built stage prepared at the current rate starts (call while no block is processed). */
+    /** Puts the position, the phase, the read taps and the depth back where a newly built stage prepared at the
+        current rate starts, and makes the store read as zeros until written again; touches no store memory (call
+        while no block is processed). */
     void Restart() noexcept;
+    /** Samples written since the last Restart, saturating at the store length (the length: nothing stale). */
+    int GetWrittenSinceRestart() const noexcept { return written; }
 
     /** Lists the stage itself, what the next `samples` samples read and write in its store (from the position, and
         around the read positions as far as the modulation moves them) and the first blockSize samples of the
@@ -137,5 +140,8 @@ private:
 
     /** The depth target last handed to the ramp (NaN: none since the ramp was reset). */
     float lastTarget = std::numeric_limits<float>::quiet_NaN();
+    /** Samples written since Restart, at most bufferLength. Below it, the writes have filled places 0 to
+        written - 1 and any other place holds stale samples that read as 0. */
+    int written = bufferLength;
 };
 } // namespace CloudSeed

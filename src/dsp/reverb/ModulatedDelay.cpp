@@ -14,7 +14,7 @@ namespace CloudSeed
 ModulatedDelay::ModulatedDelay (int newLength, int newSampleDelay, std::uint32_t phaseSeed, QEL::PageArena* memory)
     : delayBuffer ((std::size_t) std::max (newLength, 2), 0.0, QEL::ArenaAllocator<double> (memory)),
       output (4096, 0.0, QEL::ArenaAllocator<double> (memory)), sampleDelay (newSampleDelay),
-      length (std::max (newLength, 2))
+      length (std::max (newLength, 2)), written (length)
 {
     FastSin::fill();
     modPhase = (double) phaseRandom (phaseSeed) / phaseRandomMax * 0.98 + 0.01;
@@ -115,6 +115,10 @@ void ModulatedDelay::processPlanned (const double* input, int n) noexcept
 
 namespace
 {
+    // What a stale read of a whole segment sees: the zeros a new store holds.
+    constexpr int zeroRunLength = 64;
+    constexpr double zeroRun[zeroRunLength] {};
+
     // The interpolated read over a segment: out = b gainB + a gainA. Count is an int, or a compile-time
     // constant for the full segment, which the compiler then unrolls.
     template <typename Count>
@@ -141,6 +145,18 @@ bool ModulatedDelay::runSegment (const double* input, double* out, int count) no
     double* store = delayBuffer.data() + writeIndex;
     const double* a = delayBuffer.data() + readIndexA;
     const double* b = delayBuffer.data() + readIndexB;
+    if (written < length)
+    {
+        // Since Restart the writes have run from place 0 up to the write position without wrapping: a read at or
+        // below it is fresh for the whole segment, one above it stale for the whole segment.
+        if (count > zeroRunLength)
+            return false;
+        if (readIndexA > writeIndex)
+            a = zeroRun;
+        if (readIndexB > writeIndex)
+            b = zeroRun;
+        written = std::min (length, written + count);
+    }
     if (count == 8)
     {
         // A full segment's copy inline, of a size known here: a library call for eight samples costs more
@@ -168,7 +184,11 @@ void ModulatedDelay::runSegmentWrapping (const double* input, double* out, int c
     for (int k = 0; k < count; ++k)
     {
         delayBuffer[(std::size_t) writeIndex] = input[k];
-        out[k] = delayBuffer[(std::size_t) readIndexB] * gainB + delayBuffer[(std::size_t) readIndexA] * gainA;
+        if (written < length)
+            ++written;
+        const double a = isFresh (readIndexA) ? delayBuffer[(std::size_t) readIndexA] : 0.0;
+        const double b = isFresh (readIndexB) ? delayBuffer[(std::size_t) readIndexB] : 0.0;
+        out[k] = b * gainB + a * gainA;
 
         if (++writeIndex >= length)
             writeIndex = 0;
@@ -205,13 +225,15 @@ void ModulatedDelay::SetLength (int newLength)
 
     length = newLength;
     delayBuffer.assign ((std::size_t) length, 0.0);
+    written = length;
     writeIndex = 0;
     setReadIndices();
 }
 
 void ModulatedDelay::Restart() noexcept
 {
-    ClearBuffers();
+    // Reads of places not yet written give zeros instead: clearing the store would grow with its length.
+    written = 0;
     writeIndex = 0;
     modPhase = startPhase;
     modAmount.setCurrentAndTargetValue (preparedModAmount);
@@ -227,5 +249,6 @@ void ModulatedDelay::ClearBuffers() noexcept
 {
     std::fill (delayBuffer.begin(), delayBuffer.end(), 0.0);
     std::fill (output.begin(), output.end(), 0.0);
+    written = length;
 }
 } // namespace CloudSeed

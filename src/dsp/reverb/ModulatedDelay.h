@@ -41,9 +41,12 @@ public:
     void SettleDepth() noexcept { settleDepth (modAmount, modAmountTarget.load(), preparedModAmount, lastTarget); }
     /** Zeroes the store and the output; positions, phase and ramp stay. */
     void ClearBuffers() noexcept;
-    /** Zeroes the store and puts the write and read positions, the phase and the depth back where a newly
-        built delay prepared at the current rate starts (call while no block is processed). */
+    /** Puts the write and read positions, the phase and the depth back where a newly built delay prepared at the
+        current rate starts, and makes the store read as zeros until written again; touches no store memory (call
+        while no block is processed). */
     void Restart() noexcept;
+    /** Samples written since the last Restart, saturating at the store length (the length: nothing stale). */
+    int GetWrittenSinceRestart() const noexcept { return written; }
 
     /** Lists what the next `samples` samples read and write in the store (from the write position, and around the
         read positions as far as the modulation moves them) and the first blockSize samples of the output. */
@@ -103,7 +106,13 @@ private:
     /** Runs a segment with no update inside it sample by sample. */
     void runSegmentWrapping (const double* input, double* out, int count) noexcept;
 
+    /** True when a read at place p sees a sample written since the last Restart (or the store is clean). */
+    bool isFresh (int p) const noexcept { return p < written; }
+
     int length = 0;
+    /** Samples written since Restart, at most length. Below length, the writes have filled places 0 to
+        written - 1 and any other place holds stale samples that read as 0. */
+    int written = 0;
     int delayA = 0;
     /** Where a new delay starts: its phase, its delay before the first update, its depth when prepared. */
     double startPhase = 0.0;

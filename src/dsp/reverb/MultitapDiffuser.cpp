@@ -64,6 +64,7 @@ void MultitapDiffuser::SetSamplerate (int rate, int blockSize)
     {
         length = newLength;
         buffer.assign ((std::size_t) length, 0.0);
+        written = length;
         index = 0;
     }
 
@@ -194,27 +195,35 @@ void MultitapDiffuser::processByTap (const double* input, int n) noexcept
             double* y = tapOutput.data();
             std::fill (y, y + n, 0.0);
 
-            for (int m0 = 0; m0 < activeCount; m0 += 4)
+            const int writtenBefore = written;
+            written = std::min (length, written + n);
+            if (writtenBefore < longestActivePosition)
+                addTapsSkippingStale (y, store, first, n, writtenBefore);
+            else
             {
-                const int taps = std::min (4, activeCount - m0);
-                int start[4], reach[4];
-                for (int k = 0; k < taps; ++k)
+                for (int m0 = 0; m0 < activeCount; m0 += 4)
                 {
-                    // Sample i reads logical place p - i, that is place length - 1 - p + i, until p - i falls below 0.
-                    int p = first + activePositions[(std::size_t) (m0 + k)];
-                    if (p >= length)
-                        p -= length;
-                    start[k] = length - 1 - p;
-                    reach[k] = std::min (n, p + 1);
-                }
+                    const int taps = std::min (4, activeCount - m0);
+                    int start[4], reach[4];
+                    for (int k = 0; k < taps; ++k)
+                    {
+                        // Sample i reads logical place p - i, that is place length - 1 - p + i, until p - i falls below
+                        // 0.
+                        int p = first + activePositions[(std::size_t) (m0 + k)];
+                        if (p >= length)
+                            p -= length;
+                        start[k] = length - 1 - p;
+                        reach[k] = std::min (n, p + 1);
+                    }
 
-                const double* g = activeGains.data() + m0;
-                switch (taps)
-                {
-                    case 4: addTapGroup<4> (y, store, start, reach, g, n, length); break;
-                    case 3: addTapGroup<3> (y, store, start, reach, g, n, length); break;
-                    case 2: addTapGroup<2> (y, store, start, reach, g, n, length); break;
-                    default: addTapGroup<1> (y, store, start, reach, g, n, length); break;
+                    const double* g = activeGains.data() + m0;
+                    switch (taps)
+                    {
+                        case 4: addTapGroup<4> (y, store, start, reach, g, n, length); break;
+                        case 3: addTapGroup<3> (y, store, start, reach, g, n, length); break;
+                        case 2: addTapGroup<2> (y, store, start, reach, g, n, length); break;
+                        default: addTapGroup<1> (y, store, start, reach, g, n, length); break;
+                    }
                 }
             }
 
@@ -223,6 +232,33 @@ void MultitapDiffuser::processByTap (const double* input, int n) noexcept
                 last += length;
             index = last - 1;
         });
+}
+
+void MultitapDiffuser::addTapsSkippingStale (double* y, const double* store, int first, int n,
+                                             int writtenBefore) const noexcept
+{
+    // Sample i of the block reads tap m's position p_m behind its own write, which is fresh once p_m <= (writes
+    // before the block) + i. A stale read of a new store's zero would add a zero to a sum that is never -0: the
+    // sum is the same without it. The taps still add in their order, one at a time (the sums match those of the
+    // groups sample for sample).
+    for (int m = 0; m < activeCount; ++m)
+    {
+        const int position = activePositions[(std::size_t) m];
+        const int from = std::clamp (position - writtenBefore, 0, n);
+        if (from >= n)
+            continue;
+
+        int p = first + position;
+        if (p >= length)
+            p -= length;
+        const int start = length - 1 - p;
+        const int direct = std::min (n, p + 1);
+        const double g = activeGains[(std::size_t) m];
+        for (int i = from; i < direct; ++i)
+            y[i] += store[start + i] * g;
+        for (int i = std::max (from, direct); i < n; ++i)
+            y[i] += store[start + i - length] * g;
+    }
 }
 
 void MultitapDiffuser::listWorkingSet (QEL::WorkingSet& set, int samples, int blockSize) const
@@ -248,9 +284,14 @@ void MultitapDiffuser::processBySample (const double* input, int n) noexcept
 
         buffer[(std::size_t) (top - index)] = input[i];
 
+        // Taps older than the writes since Restart read stale places: they add nothing (see addTapsSkippingStale).
+        if (written < length)
+            ++written;
         double y = 0.0;
         for (int m = 0; m < activeCount; ++m)
         {
+            if (activePositions[(std::size_t) m] >= written)
+                continue;
             int read = index + activePositions[(std::size_t) m];
             if (read >= length)
                 read %= length;
@@ -264,7 +305,8 @@ void MultitapDiffuser::processBySample (const double* input, int n) noexcept
 
 void MultitapDiffuser::Restart() noexcept
 {
-    ClearBuffers();
+    // Reads of places not yet written add nothing instead: clearing the store would grow with its length.
+    written = 0;
     index = 0;
 }
 
@@ -272,5 +314,6 @@ void MultitapDiffuser::ClearBuffers() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);
     std::fill (tapOutput.begin(), tapOutput.end(), 0.0);
+    written = length;
 }
 } // namespace CloudSeed

@@ -41,8 +41,11 @@ public:
     void Process (const double* input, int n) noexcept;
     /** Zeroes the store and the output; the write position stays. */
     void ClearBuffers() noexcept;
-    /** Zeroes the store and the output and puts the write position back at 0, as a new diffuser starts. */
+    /** Puts the write position back at 0, as a new diffuser starts, and makes the store read as zeros until written
+        again; touches no store memory. */
     void Restart() noexcept;
+    /** Samples written since the last Restart, saturating at the store length (the length: nothing stale). */
+    int GetWrittenSinceRestart() const noexcept { return written; }
 
     /** Lists what the next `samples` samples read and write in the store (from the write position and from every
         published tap) and the first blockSize samples of the output (the building thread, after Update). */
@@ -73,11 +76,16 @@ private:
     void processByTap (const double* input, int n) noexcept;
     /** The block sample by sample, for tap spans close to the store length. */
     void processBySample (const double* input, int n) noexcept;
+    /** processByTap's taps over a block in which some read places not written since Restart: those reads add
+        nothing. */
+    void addTapsSkippingStale (double* y, const double* store, int first, int n, int writtenBefore) const noexcept;
 
     QEL::ArenaVector<double> buffer;
     QEL::ArenaVector<double> tapOutput;
     int length = minimumLength;
     int index = 0;
+    /** Samples written since Restart, at most length: a tap reaching further back reads a stale place. */
+    int written = minimumLength;
 
     juce::SpinLock publishLock;
     std::array<double, maxTaps> tapGains {};

@@ -290,6 +290,7 @@ void QELReverbProcessor::prepareToPlay (double newSampleRate, int)
     bitcrusher.prepare (spec);
     wetCut.prepare (spec);
     pitchShifter.prepare (spec);
+    pitchShifterRan = false;
     monoizer.prepareToPlay (newSampleRate, newSamplesPerBlock);
     monoStereo.prepare (spec);
 
@@ -311,11 +312,10 @@ void QELReverbProcessor::reset()
 {
     juce::QELProcessorBase::reset();
 
+    // The channels' stores read as zeros until written again; the block buffers are written before a block reads
+    // them. Nothing here grows with a store's length.
     controller.channelL.Restart();
     controller.channelR.Restart();
-    controller.channelInputL.clear();
-    controller.channelInputR.clear();
-    wetBuffers.clear();
 
     for (auto* compressor : { &wetCompressor, &duckCompressors[0], &duckCompressors[1] })
         compressor->reset();
@@ -326,9 +326,14 @@ void QELReverbProcessor::reset()
     }
 
     for (juce::QELProcessorBase* stage : { (juce::QELProcessorBase*) &bitcrusher, (juce::QELProcessorBase*) &wetCut,
-                                           (juce::QELProcessorBase*) &pitchShifter,
                                            (juce::QELProcessorBase*) &monoStereo, (juce::QELProcessorBase*) &monoizer })
         stage->reset();
+    // The shifter's frames (hundreds of kilobytes) are as new while it has not run since it was last reset.
+    if (pitchShifterRan)
+        pitchShifter.reset();
+    else
+        pitchShifter.juce::QELProcessorBase::reset();
+    pitchShifterRan = false;
     for (auto& filter : wetLowPass)
         filter.reset();
 
@@ -452,10 +457,13 @@ void QELReverbProcessor::processChunk (const float* const* in, float* const* out
 void QELReverbProcessor::runWetChain (int numSamples, int numInputChannels, int numOutputChannels)
 {
     auto* wet = wetBuffers.getArrayOfWritePointers();
+    const bool pitchShifterWasOff = pitchShifter.isSteadyOff();
     for (juce::QELProcessorBase* stage : { (juce::QELProcessorBase*) &bitcrusher, (juce::QELProcessorBase*) &wetCut,
                                            (juce::QELProcessorBase*) &pitchShifter,
                                            (juce::QELProcessorBase*) &monoStereo, (juce::QELProcessorBase*) &monoizer })
         stage->process (wet, wet, numSamples, numInputChannels, numOutputChannels);
+    // Off before and after the block, the shifter passed it by without running.
+    pitchShifterRan = pitchShifterRan || ! pitchShifter.isSteadyOff() || ! pitchShifterWasOff;
 }
 
 void QELReverbProcessor::compressWet (int numSamples, int numOutputChannels) noexcept

@@ -173,6 +173,8 @@ private:
     std::atomic<float> driveTarget { 1.0f };
     juce::AudioBuffer<float> wetBuffers;
     int preparedBlockSize = 0;
+    /** The pitch shifter has run since it was prepared or reset (audio thread). */
+    bool pitchShifterRan = false;
     const Preset builtPreset;
 };
 } // namespace QEL

@@ -366,7 +366,11 @@ void ReverbChannel::ClearBuffers() noexcept
 
 void ReverbChannel::Restart() noexcept
 {
-    ClearBuffers();
+    // As ClearBuffers, but the stores are made to read as zeros rather than zeroed (work independent of their
+    // size), and the block buffers, which a block writes before it reads them, are left as they are.
+    for (auto* filter : { &highPass, &lowPass, &highPassRunning, &lowPassRunning })
+        filter->ClearBuffers();
+    clearDiffuserRequest = false;
     preDelay.Restart();
     // As at the end of SetSamplerate: the pre-delay reads at its set delay from the first sample.
     preDelay.Update();

@@ -36,12 +36,20 @@ void SampleDelay::prepare (int numChannels, int maxDelaySamples, int blockSize)
     ringLength = maxDelay + std::max (1, blockSize);
     storage.assign ((size_t) std::max (0, numChannels) * (size_t) ringLength, 0.0f);
     writePositions.assign ((size_t) std::max (0, numChannels), 0);
+    writtenSinceReset.assign ((size_t) std::max (0, numChannels), ringLength);
 }
 
 void SampleDelay::reset() noexcept
 {
-    std::fill (storage.begin(), storage.end(), 0.0f);
+    // The writes start again at place 0; places not written since read as silence instead of being cleared.
     std::fill (writePositions.begin(), writePositions.end(), 0);
+    std::fill (writtenSinceReset.begin(), writtenSinceReset.end(), 0);
+}
+
+void SampleDelay::noteWritten (int channel, int numSamples) noexcept
+{
+    int& written = writtenSinceReset[(size_t) channel];
+    written = std::min (ringLength, written + numSamples);
 }
 
 void SampleDelay::setDelay (int samples) noexcept
@@ -92,6 +100,12 @@ bool SampleDelay::readHistory (int channel, float* dest, int numSamples, int ski
     const int write = writePositions[(size_t) channel];
     const int from = ((write - skipNewest - numSamples) % ringLength + ringLength) % ringLength;
     copyOutOfRing (dest, ring, ringLength, from, numSamples);
+
+    const int written = writtenSinceReset[(size_t) channel];
+    if (written < ringLength)
+        for (int k = 0; k < numSamples; ++k)
+            if ((from + k) % ringLength >= written)
+                dest[k] = 0.0f;
     return true;
 }
 
@@ -107,6 +121,7 @@ void SampleDelay::push (int channel, const float* samples, int numSamples) noexc
     const int kept = std::min (numSamples, ringLength);
     copyIntoRing (ring, ringLength, write, samples + (numSamples - kept), kept);
     write = (write + kept) % ringLength;
+    noteWritten (channel, kept);
 }
 
 // A piece is at most ringLength - delay long and the write position and delay lie within the ring, so each
@@ -118,6 +133,7 @@ void SampleDelay::processPiece (int channel, const float* in, float* out, int nu
     int& write = writePositions[(size_t) channel];
 
     copyIntoRing (ring, ringLength, write, in, numSamples);
+    noteWritten (channel, numSamples);
     if (delay == 0)
     {
         if (in != out)
@@ -127,6 +143,11 @@ void SampleDelay::processPiece (int channel, const float* in, float* out, int nu
     {
         const int read = write >= delay ? write - delay : write - delay + ringLength;
         copyOutOfRing (out, ring, ringLength, read, numSamples);
+
+        // Since reset the writes have filled places 0 up to the write position: a read that starts above it reads
+        // places not written since, up to the end of the ring.
+        if (writtenSinceReset[(size_t) channel] < ringLength && read > write)
+            std::fill (out, out + std::min (numSamples, ringLength - read), 0.0f);
     }
     write += numSamples;
     if (write >= ringLength)

@@ -19,7 +19,8 @@ public:
 
     /** Sizes one ring per channel for delays up to maxDelaySamples and blocks of blockSize, and clears it. */
     void prepare (int numChannels, int maxDelaySamples, int blockSize);
-    /** Silences the history of every channel. */
+    /** Silences the history of every channel: what was stored before reads as silence until written again, so the
+        work does not grow with the ring's length. */
     void reset() noexcept;
 
     /** Sets the delay, limited to 0 … the largest delay. */
@@ -52,9 +53,13 @@ public:
 
 private:
     void processPiece (int channel, const float* in, float* out, int numSamples) noexcept;
+    void noteWritten (int channel, int numSamples) noexcept;
 
     std::vector<float> storage; // every channel's ring, one after the other
     std::vector<int> writePositions;
+    /** Per channel, samples written since reset, at most ringLength: below it, only places 0 to written - 1 hold
+        input of their own and the rest read as silence. */
+    std::vector<int> writtenSinceReset;
     int ringLength = 0;
     int maxDelay = 0;
     int delay = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,39 @@ TEST (SampleDelay, DelayIsClampedAndResetSilencesTheHistory)
     line.process (channels, 2, 8);
     EXPECT_EQ (std::count (left.begin(), left.end(), 0.0f), 8);
     EXPECT_EQ (std::count (right.begin(), right.end(), 0.0f), 8);
+}
+
+// After the ring has been filled over and over, a reset silences all of it: the output and the history read silence
+// wherever the input since the reset does not reach, for blocks that wrap and for blocks that do not.
+TEST (SampleDelay, ResetSilencesAFullRingForAnyBlockSize)
+{
+    for (const int blockSize : { 1, 7, 16 })
+    {
+        SCOPED_TRACE (blockSize);
+        QEL::SampleDelay line (50);
+        line.prepare (1, 50, 16);
+        line.setDelay (37);
+        std::vector<float> loud ((size_t) blockSize, 1.0f);
+        for (int b = 0; b < 300 / blockSize; ++b)
+            line.processChannel (0, loud.data(), blockSize);
+
+        line.reset();
+        std::vector<float> history (30, 1.0f);
+        ASSERT_TRUE (line.readHistory (0, history.data(), 30, 0));
+        EXPECT_EQ (std::count (history.begin(), history.end(), 0.0f), 30);
+
+        std::vector<float> out;
+        for (int start = 0; start < 120; start += blockSize)
+        {
+            std::vector<float> block ((size_t) blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                block[(size_t) i] = (float) (start + i + 1);
+            line.processChannel (0, block.data(), blockSize);
+            out.insert (out.end(), block.begin(), block.end());
+        }
+        for (size_t n = 0; n < out.size(); ++n)
+            EXPECT_EQ (out[n], n < 37 ? 0.0f : (float) (n - 37 + 1)) << n;
+    }
 }
 
 // A channel left out of some blocks keeps its own position: its next block follows on from its last.
