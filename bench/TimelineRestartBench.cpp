@@ -7,14 +7,15 @@
 //   restart_ratio    median over repetitions of the restart and its block over the median ordinary block
 //   block_share      the median restart as a share of the block's duration (1 = the whole block's time)
 //
-// PlaybackStart/<rate>/<block>: the factory start with the Outer Space reverb at 50 and the Pong echo at 50 (the
-// largest stores), at the row's rate, the restart called in the block right after the voice ran. Counters
+// PlaybackStart/<rate>/<block>/<multiply>: the defaults with the Outer Space reverb at 50 and the Pong echo at 50 (the
+// largest stores) and the Multiply's Amount at the row's last figure, at the row's rate, the restart called in the
+// block right after the voice ran. Counters
 //   restart_ratio    median restart block over the median ordinary block
 //   slowest_ratio    the slowest restart block over the median ordinary block
 //
-// Transport/<kind>/<rate>: the same setting at 64-sample blocks, idle a moment with the transport stopped, then
-// 10 s of silence with the transport playing as the row says (steady, held at 0 as in a pre-roll, playrate 1.5,
-// a sample late per block). Counters
+// Transport/<kind>/<rate>: the same setting (Multiply at 0) at 64-sample blocks, idle a moment with the transport
+// stopped, then 10 s of silence with the transport playing as the row says (steady, held at 0 as in a pre-roll,
+// playrate 1.5, a sample late per block). Counters
 //   median_ratio     median block over the median block of the steady transport at that rate (its own row: 1)
 //   slowest_ratio    the slowest block over the same
 //   restarts         how many times the chain started again
@@ -85,13 +86,14 @@ struct BenchTransport : juce::AudioPlayHead
 /** The factory start with the largest reverb and the Pong echo at the rate, prepared for blocks of blockSize. */
 struct LargestStores
 {
-    LargestStores (double rate, int blockSize) : blocks (processor, blockSize)
+    LargestStores (double rate, int blockSize, float multiplyAmount = 0.0f) : blocks (processor, blockSize)
     {
         processor.prepareToPlay (rate, blockSize);
         for (const auto& [id, plain] :
              { std::pair { "paramSpaceReverbType", 4.0f }, std::pair { "paramSpaceReverbAmount", 50.0f },
                std::pair { "paramSpaceDelayType", 4.0f }, std::pair { "paramSpaceDelayAmount", 50.0f } })
             automate (processor, id, plain);
+        automate (processor, "paramMultiplyAmount", multiplyAmount);
         processor.tessaroProcessor.spaceProcessor.reverbStage.reverb.buildChosenEngine();
         processor.setPlayHead (&transport);
     }
@@ -114,7 +116,7 @@ void playbackStartBench (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
-    LargestStores setting (rate, blockSize);
+    LargestStores setting (rate, blockSize, (float) state.range (2));
     const int warmUp = (int) std::ceil (rate / blockSize); // a second of the voice: every store holds sound
     for (int i = 0; i < warmUp; ++i)
         setting.blocks.process();
@@ -210,7 +212,7 @@ BENCHMARK_CAPTURE (restartBench, OuterSpace, 4.0f)->Name ("Restart/OuterSpace")-
 
 BENCHMARK (playbackStartBench)
     ->Name ("PlaybackStart")
-    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 64, 512, 2048 } })
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 64, 512, 2048 }, { 0, 50 } })
     ->Iterations (1);
 
 BENCHMARK_CAPTURE (transportBench, Steady, Transport::steady)->Name ("Transport/Steady")->Apply (rates)->Iterations (1);
