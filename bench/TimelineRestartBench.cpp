@@ -15,7 +15,7 @@
 //
 // Transport/<kind>/<rate>: the same setting (Multiply at 0) at 64-sample blocks, idle a moment with the transport
 // stopped, then 10 s of silence with the transport playing as the row says (steady, held at 0 as in a pre-roll,
-// playrate 1.5, a sample late per block). Counters
+// playrate 1.5, a sample late per block), each block timed in the thread's CPU time. Counters
 //   median_ratio     median block over the median block of the steady transport at that rate (its own row: 1)
 //   slowest_ratio    the slowest block over the same
 //   restarts         how many times the chain started again
@@ -144,19 +144,21 @@ enum class Transport
     aSampleLate
 };
 
-/** The blocks' wall times of 10 s of silence played with the transport, and the restarts they brought. */
+/** The blocks' CPU times of 10 s of silence played with the transport, and the restarts they brought. */
 std::vector<double> silenceUnder (Transport kind, double rate, juce::int64& restarts)
 {
     constexpr int blockSize = 64;
     LargestStores setting (rate, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
+    // The thread's CPU time: what the block itself costs, not the moments a shared machine takes the thread away.
+    const double overhead = bench_timing::clockOverheadSeconds();
     const auto run = [&]
     {
         block.clear();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench_timing::threadSeconds();
         setting.processor.processBlock (block, midi);
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return std::max (0.0, bench_timing::threadSeconds() - start - overhead);
     };
 
     for (int i = 0; i < (int) (0.2 * rate) / blockSize; ++i)
