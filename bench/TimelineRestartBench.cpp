@@ -20,6 +20,7 @@
 //   slowest_ratio    the slowest block over the same
 //   restarts         how many times the chain started again
 #include "ChangeTiming.h"
+#include "core/HostTransport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,20 +69,7 @@ void restartBench (benchmark::State& state, float reverbType)
 }
 
 /** A host's transport, moved on by the bench after each block. */
-struct BenchTransport : juce::AudioPlayHead
-{
-    bool playing = false;
-    juce::int64 position = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (position);
-        info.setBpm (120.0);
-        return info;
-    }
-};
+using BenchTransport = render_test::HostTransport;
 
 /** The factory start with the largest reverb and the Pong echo at the rate, prepared for blocks of blockSize. */
 struct LargestStores

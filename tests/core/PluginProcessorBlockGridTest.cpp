@@ -4,9 +4,10 @@
 //
 // Fixture: a fresh instance per render, prepared for the largest block, renders a noise burst and its tail
 // from position 0; the render in 512-sample blocks is the reference.
-#include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
 
+#include "HostTransport.h"
+#include "RenderFixture.h"
 #include "TestSandbox.h"
 #include "plugin/HeaviestSettings.h"
 
@@ -18,43 +19,18 @@
 
 namespace
 {
-using Settings = std::vector<tessaro::test::Setting>;
+using render_test::Settings;
 
 constexpr double rate = 48000.0;
 constexpr int maxBlock = 2048;
 
-const juce::File shippedPresets { TESSARO_SOURCE_DIR "/resources/presets" };
-
-struct Transport : juce::AudioPlayHead
-{
-    juce::int64 position = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        info.setBpm (120.0);
-        return info;
-    }
-};
+using Transport = render_test::HostTransport;
 
 /** Seeded noise at -6 dBFS for 0.6 s with 5 ms edges, then 0.9 s of silence. */
 juce::AudioBuffer<float> burst()
 {
-    const int length = (int) (0.6 * rate), edge = (int) (0.005 * rate);
-    juce::AudioBuffer<float> buffer (2, length + (int) (0.9 * rate));
-    buffer.clear();
-    juce::Random random (23);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-        {
-            const int fromEdge = std::min (i, length - 1 - i);
-            const double gain =
-                fromEdge >= edge ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * fromEdge / edge);
-            buffer.setSample (ch, i, (float) (0.5 * gain * (2.0 * random.nextDouble() - 1.0)));
-        }
-    return buffer;
+    const int length = (int) (0.6 * rate);
+    return render_test::noiseBurst (23, 0, length, (int) (0.005 * rate), length + (int) (0.9 * rate));
 }
 
 struct Setup
@@ -76,20 +52,13 @@ juce::AudioBuffer<float> render (const Setup& setup, const juce::AudioBuffer<flo
 {
     test_support::Sandbox sandbox;
     if (setup.factoryBank)
-    {
-        const auto root = QEL::PlatformPaths::presetRoot ("Orvane", "Orvane Tessaro");
-        EXPECT_TRUE (root.createDirectory());
-        EXPECT_TRUE (shippedPresets.copyDirectoryTo (root));
-    }
+        render_test::installFactoryBank();
 
     OrvaneTessaroAudioProcessor processor;
-    for (const auto& [id, plain] : setup.settings)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
+    render_test::applySettings (processor, setup.settings);
     processor.prepareToPlay (rate, setup.preparedBlock);
     Transport transport;
+    transport.playing = true;
     processor.setPlayHead (&transport);
 
     juce::AudioBuffer<float> output (input);

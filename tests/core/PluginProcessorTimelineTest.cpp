@@ -4,9 +4,10 @@
 // Fixture: one instance renders a noise burst from position 0 straight after it is set up; another first runs
 // a history with the transport stopped (silence only, or a burst of its own and then silence), then renders the
 // same burst from position 0. Their outputs are compared bit for bit.
-#include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
 
+#include "HostTransport.h"
+#include "RenderFixture.h"
 #include "TestSandbox.h"
 #include "plugin/HeaviestSettings.h"
 
@@ -18,50 +19,18 @@
 
 namespace
 {
-using Settings = std::vector<tessaro::test::Setting>;
+using render_test::Settings;
 
 constexpr double rate = 48000.0;
 constexpr int maxBlock = 512;
 
-const juce::File shippedPresets { TESSARO_SOURCE_DIR "/resources/presets" };
-
-/** A host's transport: playing or stopped, at a sample position that moves playRate samples per sample played and
-    `slip` more per block (a pre-roll the wrapper holds at 0 has playRate 0). */
-struct Transport : juce::AudioPlayHead
-{
-    bool playing = false;
-    juce::int64 position = 0;
-    double playRate = 1.0;
-    int slip = 0;
-
-    void moveOn (int count) { position += (juce::int64) std::llround (playRate * count) + slip; }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (position);
-        info.setBpm (120.0);
-        return info;
-    }
-};
+using Transport = render_test::HostTransport;
 
 /** Seeded white noise at -6 dBFS for `seconds`, with 5 ms edges, then `tail` seconds of silence. */
 juce::AudioBuffer<float> burst (int seed, double seconds, double tail)
 {
-    const int length = (int) (seconds * rate), edge = (int) (0.005 * rate);
-    juce::AudioBuffer<float> buffer (2, length + (int) (tail * rate));
-    buffer.clear();
-    juce::Random random (seed);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-        {
-            const int fromEdge = std::min (i, length - 1 - i);
-            const double gain =
-                fromEdge >= edge ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * fromEdge / edge);
-            buffer.setSample (ch, i, (float) (0.5 * gain * (2.0 * random.nextDouble() - 1.0)));
-        }
-    return buffer;
+    const int length = (int) (seconds * rate);
+    return render_test::noiseBurst (seed, 0, length, (int) (0.005 * rate), length + (int) (tail * rate));
 }
 
 juce::AudioBuffer<float> silence (double seconds)
@@ -77,17 +46,9 @@ struct Instance
     explicit Instance (bool factoryBank, const Settings& settings)
     {
         if (factoryBank)
-        {
-            const auto root = QEL::PlatformPaths::presetRoot ("Orvane", "Orvane Tessaro");
-            EXPECT_TRUE (root.createDirectory());
-            EXPECT_TRUE (shippedPresets.copyDirectoryTo (root));
-        }
+            render_test::installFactoryBank();
         processor = std::make_unique<OrvaneTessaroAudioProcessor>();
-        for (const auto& [id, plain] : settings)
-        {
-            auto* parameter = processor->parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-        }
+        render_test::applySettings (*processor, settings);
         processor->prepareToPlay (rate, maxBlock);
         processor->setPlayHead (&transport);
     }

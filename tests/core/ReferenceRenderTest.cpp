@@ -21,10 +21,10 @@
 // so a render depends only on the code, the spoken phrase (espeak-ng on this machine; the phrase cases
 // skip without it) and the settings.
 #include "core/Params.h"
-#include "core/PlatformPaths.h"
 #include "core/PluginProcessor.h"
 #include "dsp/base/VectorCpu.h"
 
+#include "RenderFixture.h"
 #include "SpokenPhrase.h"
 #include "TestSandbox.h"
 #include "plugin/HeaviestSettings.h"
@@ -44,7 +44,7 @@
 
 namespace
 {
-using Settings = std::vector<tessaro::test::Setting>;
+using render_test::Settings;
 
 constexpr int blockSize = 512;
 constexpr int projectionCount = 32;
@@ -52,7 +52,6 @@ constexpr int excerptFrames = 128;
 constexpr double toleranceDb = -120.0;
 
 const juce::File referenceFolder { TESSARO_SOURCE_DIR "/tests/core/references" };
-const juce::File shippedPresets { TESSARO_SOURCE_DIR "/resources/presets" };
 
 bool rewriting()
 {
@@ -113,19 +112,8 @@ juce::AudioBuffer<float> phraseAt (double rate)
     around it: an independent series per channel. */
 juce::AudioBuffer<float> noiseBurstAt (double rate)
 {
-    const int start = (int) (0.05 * rate), length = (int) (0.5 * rate), edge = (int) (0.005 * rate);
-    juce::AudioBuffer<float> buffer (2, start + length + (int) rate);
-    buffer.clear();
-    juce::Random random (24);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < length; ++i)
-        {
-            const int fromEdge = std::min (i, length - 1 - i);
-            const double gain =
-                fromEdge >= edge ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * fromEdge / edge);
-            buffer.setSample (ch, start + i, (float) (0.5 * gain * (2.0 * random.nextDouble() - 1.0)));
-        }
-    return buffer;
+    const int start = (int) (0.05 * rate), length = (int) (0.5 * rate);
+    return render_test::noiseBurst (24, start, length, (int) (0.005 * rate), start + length + (int) rate);
 }
 
 /** The whole input through a fresh instance with the setup's starting point, block by block. */
@@ -133,19 +121,11 @@ juce::AudioBuffer<float> render (const Setup& setup, const juce::AudioBuffer<flo
 {
     test_support::Sandbox sandbox;
     if (setup.factoryBank)
-    {
-        const auto root = QEL::PlatformPaths::presetRoot ("Orvane", "Orvane Tessaro");
-        EXPECT_TRUE (root.createDirectory());
-        EXPECT_TRUE (shippedPresets.copyDirectoryTo (root));
-    }
+        render_test::installFactoryBank();
 
     OrvaneTessaroAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
-    for (const auto& [id, plain] : setup.settings)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
+    render_test::applySettings (processor, setup.settings);
     processor.tessaroProcessor.spaceProcessor.reverbStage.reverb.buildChosenEngine();
 
     juce::AudioBuffer<float> output (input);

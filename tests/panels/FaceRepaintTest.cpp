@@ -1,6 +1,7 @@
 // What the open face asks its window to repaint, recorded by a stand-in window (a ComponentPeer
 // that draws nothing), so that no display is needed.
 
+#include "StandInPeer.h"
 #include "editor/EditorTestFixture.h"
 #include "panels/EQComponent.h"
 
@@ -12,41 +13,13 @@ using editor_test::EditorTest;
 
 namespace
 {
-/** A window that only records the areas it is asked to repaint, in its own coordinates. */
-struct RecordingPeer : juce::ComponentPeer
+/** A window without the keyboard focus that only records the areas it is asked to repaint, in its own coordinates. */
+struct RecordingPeer : panel_test::StandInPeer
 {
-    explicit RecordingPeer (juce::Component& c) : juce::ComponentPeer (c, 0) {}
+    explicit RecordingPeer (juce::Component& c) : panel_test::StandInPeer (c) { focused = false; }
 
     void repaint (const juce::Rectangle<int>& area) override { areas.push_back (area); }
 
-    void* getNativeHandle() const override { return nullptr; }
-    void setVisible (bool) override {}
-    void setTitle (const juce::String&) override {}
-    void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
-    juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
-    using juce::ComponentPeer::globalToLocal;
-    using juce::ComponentPeer::localToGlobal;
-    void setMinimised (bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop (bool) override { return false; }
-    void toFront (bool) override {}
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return false; }
-    void grabFocus() override {}
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-    void performAnyPendingRepaintsNow() override {}
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override { return {}; }
-
-    juce::Rectangle<int> bounds;
     std::vector<juce::Rectangle<int>> areas;
 };
 

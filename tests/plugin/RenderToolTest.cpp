@@ -361,6 +361,44 @@ namespace
             EXPECT_TRUE (parsed.wasOk()) << parsed.getErrorMessage();
             return options;
         }
+
+        /** Two channels of silence with the same burst of noise in both, the same on every call for a seed. */
+        static juce::AudioBuffer<float> noiseBurst (int length, int start, int burstLength, juce::int64 seed)
+        {
+            juce::AudioBuffer<float> audio (2, length);
+            audio.clear();
+            juce::Random random (seed);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < burstLength; ++i)
+                    audio.setSample (ch, start + i, 0.4f * (2.0f * random.nextFloat() - 1.0f));
+            return audio;
+        }
+
+        /** Renders the input once for each extra argument line: each render has the input's length, the first is not
+            silent and the others are the same to the bit. */
+        void expectRendersAlike (const juce::File& in, int numSamples, const juce::String& settings,
+                                 std::initializer_list<const char*> extras)
+        {
+            std::vector<juce::AudioBuffer<float>> renders;
+            for (const auto* extra : extras)
+            {
+                SCOPED_TRACE (extra);
+                RenderJob job (optionsFor (in, settings + extra));
+                const auto result = job.run();
+                ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+                double rate = 0.0;
+                renders.push_back (readWav (folder.getChildFile ("out.wav"), rate));
+                ASSERT_EQ (renders.back().getNumSamples(), numSamples);
+            }
+
+            EXPECT_GT (renders[0].getMagnitude (0, renders[0].getNumSamples()), 0.01f);
+            for (size_t k = 1; k < renders.size(); ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_EQ (std::memcmp (renders[k].getReadPointer (ch), renders[0].getReadPointer (ch),
+                                            sizeof (float) * (size_t) numSamples),
+                               0)
+                        << "render " << k << ", channel " << ch;
+        }
     };
 
     // Stereo in at 44.1 kHz with every module off: the stereo WAV written carries the input, sample for
@@ -416,67 +454,22 @@ namespace
     // the timeline into other blocks: the export comes out the same to the bit.
     TEST_F (RenderJobTest, AnExportIsTheSameAfterAnyStretchOfSilence)
     {
-        juce::AudioBuffer<float> input (2, 48000);
-        input.clear();
-        juce::Random random (11);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 9600; ++i)
-                input.setSample (ch, 2400 + i, 0.4f * (2.0f * random.nextFloat() - 1.0f));
+        const auto input = noiseBurst (48000, 2400, 9600, 11);
         const auto in = writeWav ("in.wav", input, 48000.0);
         const juce::String space = "--set \"Space - Reverb - Type=Dark Room\" --set \"Space - Delay - Type=Tape\" ";
 
-        std::vector<juce::AudioBuffer<float>> renders;
-        for (const auto* extra : { "--block 512", "--block 512 --idle 0.77", "--block 300 --idle 3.1" })
-        {
-            SCOPED_TRACE (extra);
-            RenderJob job (optionsFor (in, space + extra));
-            const auto result = job.run();
-            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-            double rate = 0.0;
-            renders.push_back (readWav (folder.getChildFile ("out.wav"), rate));
-            ASSERT_EQ (renders.back().getNumSamples(), input.getNumSamples());
-        }
-
-        EXPECT_GT (renders[0].getMagnitude (0, renders[0].getNumSamples()), 0.01f);
-        for (size_t k = 1; k < renders.size(); ++k)
-            for (int ch = 0; ch < 2; ++ch)
-                EXPECT_EQ (std::memcmp (renders[k].getReadPointer (ch), renders[0].getReadPointer (ch),
-                                        sizeof (float) * (size_t) input.getNumSamples()),
-                           0)
-                    << "render " << k << ", channel " << ch;
+        expectRendersAlike (in, input.getNumSamples(), space,
+                            { "--block 512", "--block 512 --idle 0.77", "--block 300 --idle 3.1" });
     }
 
     // An export with the Multiply's voices and octave voice is the same to the bit whatever blocks the host uses.
     TEST_F (RenderJobTest, AMultiplyExportDoesNotDependOnTheBlockSize)
     {
-        juce::AudioBuffer<float> input (2, 72000);
-        input.clear();
-        juce::Random random (13);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 48000; ++i)
-                input.setSample (ch, 1200 + i, 0.4f * (2.0f * random.nextFloat() - 1.0f));
+        const auto input = noiseBurst (72000, 1200, 48000, 13);
         const auto in = writeWav ("in.wav", input, 48000.0);
         const juce::String multiply = "--set paramMultiplyAmount=50 --set paramMultiplyLow=50 ";
 
-        std::vector<juce::AudioBuffer<float>> renders;
-        for (const auto* extra : { "--block 512", "--block 64", "--block 1024" })
-        {
-            SCOPED_TRACE (extra);
-            RenderJob job (optionsFor (in, multiply + extra));
-            const auto result = job.run();
-            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-            double rate = 0.0;
-            renders.push_back (readWav (folder.getChildFile ("out.wav"), rate));
-            ASSERT_EQ (renders.back().getNumSamples(), input.getNumSamples());
-        }
-
-        EXPECT_GT (renders[0].getMagnitude (0, renders[0].getNumSamples()), 0.01f);
-        for (size_t k = 1; k < renders.size(); ++k)
-            for (int ch = 0; ch < 2; ++ch)
-                EXPECT_EQ (std::memcmp (renders[k].getReadPointer (ch), renders[0].getReadPointer (ch),
-                                        sizeof (float) * (size_t) input.getNumSamples()),
-                           0)
-                    << "render " << k << ", channel " << ch;
+        expectRendersAlike (in, input.getNumSamples(), multiply, { "--block 512", "--block 64", "--block 1024" });
     }
 
     // A mono voice at 22.05 kHz rendered at 44.1 kHz: mono into the plug-in's stereo output,
