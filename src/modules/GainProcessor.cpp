@@ -46,6 +46,12 @@ void GainProcessor::reset()
     limiter.reset();
 }
 
+void GainProcessor::restart()
+{
+    reset();
+    limiter.clearBuffers();
+}
+
 void GainProcessor::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,
                                  int numChannels)
 {

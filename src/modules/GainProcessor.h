@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/dynamics/LookAheadCompressorProcessor.h"
 #include "modules/ModuleProcessorBase.h"
 #include "modules/SaturationProcessor.h"
-#include "dsp/dynamics/LookAheadCompressorProcessor.h"
 
 #include <atomic>
 
@@ -23,6 +23,8 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
+    /** reset, with the limiter's look-ahead emptied as well, as a new module starts. */
+    void restart() override;
     /** Saturation, output gain, limiter; after a rest, first catches up on the input it missed. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;

@@ -225,3 +225,33 @@ TEST (GainModule, SwitchedOnAfterARestItCarriesOnWithoutOldAudio)
                 << "limit " << c.limit << ", block " << c.blockSize << ", sample " << i;
     }
 }
+
+// After loud material through the limiter, a restarted module renders what a new one does, to the bit: nothing of
+// the old audio or its gains is left in the look-ahead.
+TEST (GainModule, AfterLoudMaterialARestartRendersAsANewOne)
+{
+    for (const int blockSize : { 32, 100, 2048 })
+        for (const double sampleRate : { 48000.0, 192000.0 })
+        {
+            SCOPED_TRACE (std::to_string (blockSize) + " at " + std::to_string ((int) sampleRate));
+            const auto make = [&]
+            {
+                auto g = std::make_unique<GainProcessor>();
+                g->setLimit (true);
+                g->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+                return g;
+            };
+            const auto input = sine (220.0, sampleRate, 8192, 3.0f);
+            auto expected = input;
+            runInBlocks (*make(), expected, blockSize);
+
+            auto used = make();
+            auto loud = sine (330.0, sampleRate, 6000, 10.0f);
+            runInBlocks (*used, loud, blockSize);
+            used->restart();
+            auto actual = input;
+            runInBlocks (*used, actual, blockSize);
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (actual.getSample (0, i), expected.getSample (0, i)) << i;
+        }
+}

@@ -37,8 +37,8 @@ namespace
 
     /** A voice's read at write position w with its LFO at sweep s: its delay is baseDelay + depth s. */
     [[gnu::always_inline]] inline float sweptRead (const ChorusVoices& voices, int historyChannel, int w, float s,
-                                                   float baseDelay, float depth, double sampleRate,
-                                                   double length) noexcept
+                                                   float baseDelay, float depth, double sampleRate, double length,
+                                                   int unwritten) noexcept
     {
         const double d = (double) (baseDelay + depth * s) * sampleRate;
         double p = wrapPosition ((double) w - d + length, length);
@@ -46,16 +46,17 @@ namespace
         if (p < 0.0)
             p += length;
 
-        return voices.read (historyChannel, p);
+        return voices.read (historyChannel, p, unwritten);
     }
 
     /** One voice's read at write position w: its LFO is phi plus its phase offset, its delay sweeps from
         baseDelay to baseDelay + depth. */
     [[gnu::always_inline]] inline float voiceRead (const ChorusVoices& voices, int historyChannel, int w, float phi,
                                                    float offset, float baseDelay, float depth, double sampleRate,
-                                                   double length) noexcept
+                                                   double length, int unwritten) noexcept
     {
-        return sweptRead (voices, historyChannel, w, voiceSweep (phi, offset), baseDelay, depth, sampleRate, length);
+        return sweptRead (voices, historyChannel, w, voiceSweep (phi, offset), baseDelay, depth, sampleRate, length,
+                          unwritten);
     }
 
     /** Voice k's share of a channel: 1 without spread, else its place from left (channel 0) to right. */
@@ -201,6 +202,18 @@ namespace
             nearest = closest;
         }
 
+        /** Points the reads of places not written since the restart at the history's silent slot (at `length`):
+            unwritten is the first such place at the run's start, and each sample's write fills one more. */
+        void hideUnwritten (int unwritten, int length, int count) noexcept
+        {
+            for (int j = 0; j < count && unwritten + j < length; ++j)
+            {
+                const int limit = unwritten + j;
+                first[j] = first[j] < limit ? first[j] : length;
+                second[j] = second[j] < limit ? second[j] : length;
+            }
+        }
+
         /** The read of sample j of the run from a history channel. */
         [[gnu::always_inline]] float read (const float* history, int j) const noexcept
         {
@@ -315,13 +328,14 @@ void ChorusVoices::prepare (float maxDelay, float maxDepth, double sampleRate)
 
     for (auto& channel : delayBuffer)
     {
-        if ((int) channel.size() != length)
-            channel.assign ((size_t) length, 0.0f);
+        if ((int) channel.size() != length + 1)
+            channel.assign ((size_t) length + 1, 0.0f);
         else
             std::fill (channel.begin(), channel.end(), 0.0f);
     }
 
     bufferLength = length;
+    written = length; // every place holds its silence
     // The write position carries over; a shorter history wraps it.
     writeIndex %= bufferLength;
     lfoPhase = 0.0f;
@@ -330,24 +344,31 @@ void ChorusVoices::prepare (float maxDelay, float maxDepth, double sampleRate)
 
 void ChorusVoices::restart() noexcept
 {
-    for (auto& channel : delayBuffer)
-        std::fill (channel.begin(), channel.end(), 0.0f);
-
+    // The writes start again at place 0; places not written since read the silent slot instead of being cleared.
     writeIndex = 0;
+    written = 0;
     lfoPhase = 0.0f;
 }
 
-float ChorusVoices::read (int historyChannel, double position) const noexcept
+void ChorusVoices::noteWritten (int numSamples, int channelsWritten) noexcept
+{
+    const int end = unwrittenFrom (std::min (numSamples, bufferLength));
+    for (int channel = std::max (0, channelsWritten); channel < 2; ++channel)
+        std::fill (delayBuffer[channel].begin() + written, delayBuffer[channel].begin() + end, 0.0f);
+    written = end;
+}
+
+float ChorusVoices::read (int historyChannel, double position, int unwritten) const noexcept
 {
     const auto& q = delayBuffer[(size_t) historyChannel];
     const int i0 = (int) position;
     const int i1 = i0 + 1 == bufferLength ? 0 : i0 + 1;
     const float f = (float) (position - (double) i0);
-    return (1.0f - f) * q[(size_t) i0] + f * q[(size_t) i1];
+    return (1.0f - f) * q[(size_t) readable (i0, unwritten)] + f * q[(size_t) readable (i1, unwritten)];
 }
 
 float ChorusVoices::tapSum (int channel, int w, float phi, int numVoices, bool stereoSpread, float baseDelay,
-                            float depth, float voiceGain, double sampleRate) const noexcept
+                            float depth, float voiceGain, double sampleRate, int unwritten) const noexcept
 {
     if (numVoices < 2)
         return 0.0f;
@@ -364,7 +385,8 @@ float ChorusVoices::tapSum (int channel, int w, float phi, int numVoices, bool s
             continue;
 
         const float offset = (float) k / (float) (numVoices - 1);
-        sum += g * voiceGain * voiceRead (*this, historyChannel, w, phi, offset, baseDelay, depth, sampleRate, length);
+        sum += g * voiceGain *
+               voiceRead (*this, historyChannel, w, phi, offset, baseDelay, depth, sampleRate, length, unwritten);
     }
 
     return sum;
@@ -413,7 +435,8 @@ void QELChorusModel1::processImpl (float* const* channels, int numSamples, int, 
     // the voices' LFOs; a further channel shares the right history and so follows the right's whole block.
     const int startW = voices.writeIndex;
     const float startPhi = voices.lfoPhase;
-    processChannels (channels, 0, std::min (numOutputChannels, 2), numSamples, block);
+    const int historiesWritten = std::min (numOutputChannels, 2);
+    processChannels (channels, 0, historiesWritten, numSamples, block);
     const int endW = voices.writeIndex;
     const float endPhi = voices.lfoPhase;
 
@@ -426,6 +449,8 @@ void QELChorusModel1::processImpl (float* const* channels, int numSamples, int, 
 
     voices.writeIndex = endW;
     voices.lfoPhase = endPhi;
+    if (historiesWritten > 0)
+        voices.noteWritten (numSamples, historiesWritten);
 }
 
 void QELChorusModel1::processChannels (float* const* channels, int first, int end, int numSamples,
@@ -456,7 +481,7 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
     // A run sample by sample, each sample's reads before its write: for reads that reach the run's writes.
     const auto sumTapsInOrder = [this, length, &block] (int c, const QEL::Tap* channelTaps, int tapCount,
                                                         const QEL::TapPositions* positions, const float* samples,
-                                                        float* sums, int w, float phi, int count) noexcept
+                                                        float* sums, int w, float phi, int count, int runStart) noexcept
     {
         const float* history = voices.delayBuffer[(size_t) std::min (c, 1)].data();
 
@@ -466,7 +491,7 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
 
             if (tapCount < 0)
                 sum = voices.tapSum (c, w, phi, block.voiceCount, block.spread, block.base, block.sweep, block.gain,
-                                     sampleRate);
+                                     sampleRate, voices.unwrittenFrom (runStart + j));
 
             for (int t = 0; t < tapCount; ++t)
                 sum += channelTaps[t].gain * positions[channelTaps[t].voice].read (history, j);
@@ -501,6 +526,13 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
                 positions[k].fill (phi, phaseStep, voiceOffset[k], w, length, block.base, block.sweep, sampleRate,
                                    count);
 
+        // Until the history has been written through once since the restart, the rest of it reads as silence.
+        const int unwritten = voices.unwrittenFrom (start);
+        if (unwritten < length)
+            for (int k = 0; k < QEL::maxTableTaps; ++k)
+                if (voiceUsed[k])
+                    positions[k].hideUnwritten (unwritten, length, count);
+
         // A run whose reads all lie more than its length behind the write position reads nothing it writes:
         // its taps are then summed a whole tap at a time, before its writes.
         bool readsOnlyOlder = length > count + 1;
@@ -531,7 +563,7 @@ void QELChorusModel1::processChannels (float* const* channels, int first, int en
             }
             else
             {
-                sumTapsInOrder (c, channelTaps, tapCount, positions, samples, sum, w, phi, count);
+                sumTapsInOrder (c, channelTaps, tapCount, positions, samples, sum, w, phi, count, start);
             }
         }
 
@@ -604,8 +636,8 @@ void Chorus_V2::processImpl (float* const* channels, int numSamples, int, int nu
         {
             auto& lowPass = c == 0 ? lowPassL : lowPassR;
             const float x = channels[c][j];
-            const float y =
-                lowPass.process (voices.tapSum (c, w, phi, voiceCount, spread, base, sweep, gain, sampleRate));
+            const float y = lowPass.process (
+                voices.tapSum (c, w, phi, voiceCount, spread, base, sweep, gain, sampleRate, voices.unwrittenFrom (j)));
             channels[c][j] = y * wet + x;
             voices.write (c, w, x);
         }
@@ -621,5 +653,6 @@ void Chorus_V2::processImpl (float* const* channels, int numSamples, int, int nu
 
     voices.writeIndex = w;
     voices.lfoPhase = phi;
+    voices.noteWritten (numSamples, std::min (numOutputChannels, 2));
 }
 } // namespace QEL

@@ -38,22 +38,40 @@ struct ChorusVoices
         inside the history. */
     void prepare (float maxDelay, float maxDepth, double sampleRate);
 
-    /** The weighted sum of the taps for one channel (0 is left) at write position w and LFO phase phi. */
+    /** The weighted sum of the taps for one channel (0 is left) at write position w and LFO phase phi; places from
+        unwritten on read as silence. */
     float tapSum (int channel, int w, float phi, int numVoices, bool stereoSpread, float baseDelay, float depth,
-                  float voiceGain, double sampleRate) const noexcept;
+                  float voiceGain, double sampleRate, int unwritten) const noexcept;
 
-    /** Clears the history and puts the write position and the LFO back at 0, as a new chorus starts. */
+    /** Silences the history and puts the write position and the LFO back at 0, as a new chorus starts, in
+        constant time: what was stored reads as exactly 0 until written again. */
     void restart() noexcept;
 
-    /** Linear read of a history channel at a fractional position. */
-    float read (int historyChannel, double position) const noexcept;
+    /** Linear read of a history channel at a fractional position; places from unwritten on read as silence. */
+    float read (int historyChannel, double position, int unwritten) const noexcept;
 
     /** Stores the input sample of a channel at w (channel 1 serves every channel above it). */
     void write (int channel, int w, float x) noexcept { delayBuffer[(size_t) std::min (channel, 1)][(size_t) w] = x; }
 
-    std::vector<float> delayBuffer[2] = { std::vector<float> (1), std::vector<float> (1) };
+    /** The first place not written since the restart once `ahead` more samples are written (the history's
+        length when every place has been). */
+    int unwrittenFrom (int ahead) const noexcept
+    {
+        return written >= bufferLength - ahead ? bufferLength : written + ahead;
+    }
+    /** Index i, or the silent slot past the history when place i lies at or above unwritten. */
+    int readable (int i, int unwritten) const noexcept { return i < unwritten ? i : bufferLength; }
+    /** Counts numSamples written at the write position; a history channel the block left out (channel 1 of a
+        mono block) gets silence there instead, as a cleared history would still hold. */
+    void noteWritten (int numSamples, int channelsWritten) noexcept;
+
+    // Each channel's history, then one slot that always holds 0.
+    std::vector<float> delayBuffer[2] = { std::vector<float> (2), std::vector<float> (2) };
     int bufferLength = 1;
     int writeIndex = 0;
+    /** Samples written since the restart, at most bufferLength: while below it, the writes have filled places 0
+        to written - 1 (the write position is written) and the rest read as silence. */
+    int written = 1;
     float lfoPhase = 0.0f;
     double inverseRate = 1.0 / 44100.0;
 };

@@ -53,8 +53,11 @@ void SkyChoraleReverbProcessor::listWorkingSet (WorkingSet& set, int samples, in
     set.add (&chorus, sizeof (chorus));
     for (const auto& history : voices.delayBuffer)
     {
-        set.addRing (history, voices.writeIndex, samples);
-        set.addRing (history, voices.writeIndex - farthest, farthest - nearest + samples + 1);
+        const int length = voices.bufferLength; // the ring, without the silent slot after it
+        set.addRing (history.data(), sizeof (float), length, voices.writeIndex, samples);
+        set.addRing (history.data(), sizeof (float), length, voices.writeIndex - farthest,
+                     farthest - nearest + samples + 1);
+        set.add (history.data() + length, sizeof (float)); // the silent slot a fresh history reads
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <random>
+
 namespace
 {
 constexpr double rate = 44100.0;
@@ -220,7 +224,7 @@ TEST (ChorusModels, FirstModelAddsExactlyTheSharedTapSum)
                     for (int c = 0; c < 2; ++c)
                     {
                         const float tap = voices.tapSum (c, w, phi, voiceCount, spread, chorus.baseDelay.load(),
-                                                         chorus.depth.load(), 0.3f, rate);
+                                                         chorus.depth.load(), 0.3f, rate, voices.bufferLength);
                         ASSERT_EQ (*y[c], lowPass[c].process (tap) * chorus.wetGain.load() + *x[c]) << j;
                         voices.write (c, w, *x[c]);
                     }
@@ -231,4 +235,81 @@ TEST (ChorusModels, FirstModelAddsExactlyTheSharedTapSum)
                         phi -= 1.0f;
                 }
             }
+}
+
+namespace
+{
+/** A wide, many-voiced chorus at the rate, so its history holds loud material all the way back. */
+std::unique_ptr<juce::QELChorusModel1> wideChorus (double sampleRate, int blockSize)
+{
+    auto chorus = std::make_unique<juce::QELChorusModel1>();
+    chorus->baseDelay = 0.01f;
+    chorus->depth = 0.05f;
+    chorus->numVoices = 5;
+    chorus->rateHz = 3.0f;
+    chorus->prepareToPlay (sampleRate, blockSize);
+    return chorus;
+}
+
+/** Full-scale noise for `loud` samples, then quiet noise bursts, in blocks (mono for the first `monoSamples`);
+    both channels' outputs in one row. */
+std::vector<float> renderNoise (juce::QELChorusModel1& chorus, int loud, int length, int blockSize, int monoSamples,
+                                unsigned seed)
+{
+    std::minstd_rand random (seed);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    std::vector<float> out;
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const int n = std::min (blockSize, length - start);
+        block.clear();
+        for (int i = 0; i < n; ++i)
+        {
+            const int t = start + i;
+            const float level = t < loud ? 1.0f : ((t / 3000) % 3 == 0 ? 0.2f : 0.0f);
+            block.setSample (0, i, level * noise (random));
+            block.setSample (1, i, level * noise (random));
+        }
+        const int channels = start < monoSamples ? 1 : 2;
+        chorus.process (block.getArrayOfWritePointers(), block.getArrayOfWritePointers(), n, channels, channels);
+        for (int ch = 0; ch < 2; ++ch)
+            out.insert (out.end(), block.getReadPointer (ch), block.getReadPointer (ch) + n);
+    }
+    return out;
+}
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+} // namespace
+
+// After loud material, a reset chorus renders what a new one does, to the bit, though its history is not cleared:
+// at block sizes below, across and above a tap-sum run, and with mono blocks first (the right history then fills
+// later than the left).
+TEST (ChorusModels, AfterLoudMaterialAResetChorusRendersAsANewOne)
+{
+    struct Setting
+    {
+        double rate;
+        int blockSize, monoSamples;
+    };
+    for (const Setting setting :
+         { Setting { 48000.0, 32, 0 }, Setting { 48000.0, 100, 0 }, Setting { 48000.0, 2048, 0 },
+           Setting { 192000.0, 32, 0 }, Setting { 48000.0, 64, 2000 } })
+    {
+        SCOPED_TRACE (std::to_string ((int) setting.rate) + " Hz in blocks of " + std::to_string (setting.blockSize) +
+                      ", mono for " + std::to_string (setting.monoSamples));
+        const int length = (int) (0.25 * setting.rate); // more than two histories
+        auto fresh = wideChorus (setting.rate, setting.blockSize);
+        const auto expected = renderNoise (*fresh, 0, length, setting.blockSize, setting.monoSamples, 3);
+
+        auto used = wideChorus (setting.rate, setting.blockSize);
+        renderNoise (*used, (int) (0.15 * setting.rate), (int) (0.17 * setting.rate), setting.blockSize, 0, 5);
+        const auto history = used->voices.delayBuffer[0];
+        used->reset();
+        EXPECT_EQ (used->voices.delayBuffer[0], history); // left as it was: the reset does no work per place
+        EXPECT_TRUE (sameBits (expected, renderNoise (*used, 0, length, setting.blockSize, setting.monoSamples, 3)));
+    }
 }
