@@ -22,7 +22,6 @@ void TimelineRestart::prepare (double sampleRate) noexcept
 void TimelineRestart::chainReset() noexcept
 {
     wasPlaying = false;
-    startAtTimelineZero = false;
     lastPosition.reset();
 }
 
@@ -33,8 +32,7 @@ void TimelineRestart::chainStarted() noexcept
     heardSinceStart = false;
 }
 
-bool TimelineRestart::startsAgain (bool playing, std::optional<juce::int64> position, int numSamples,
-                                   bool beforeTimelineStart) noexcept
+bool TimelineRestart::startsAgain (bool playing, std::optional<juce::int64> position, int numSamples) noexcept
 {
     const bool starts = playing && ! wasPlaying;
     const bool jumps = playing && wasPlaying && position.has_value() && isJump (*position);
@@ -43,17 +41,8 @@ bool TimelineRestart::startsAgain (bool playing, std::optional<juce::int64> posi
     lastPosition = playing ? position : std::nullopt;
     lastLength = std::max (1, numSamples);
 
-    if (! playing)
-        startAtTimelineZero = false;
-    else if (starts || jumps)
-        startAtTimelineZero = beforeTimelineStart;
-    else if (startAtTimelineZero && ! beforeTimelineStart)
-        startAtTimelineZero = false;
-    else
-        return false;
-
     // A chain that has run nothing since it started is already where a new one is.
-    return playing && ! startAtTimelineZero && processedSinceStart > 0 && isStill();
+    return (starts || jumps) && processedSinceStart > 0 && isStill();
 }
 
 bool TimelineRestart::isJump (juce::int64 position) const noexcept

@@ -37,12 +37,8 @@ public:
     void chainStarted() noexcept;
 
     /** Takes the transport as the next block of `numSamples` finds it (`position` in samples, when the host gives
-        it; `beforeTimelineStart` while it plays a pre-roll or count-in before the timeline's zero, which the host
-        may report as position 0); true when the chain should start again before that block. A start or jump in
-        such a pre-roll waits for the block at the timeline's zero, so what comes out from there does not depend
-        on how long the pre-roll was. */
-    bool startsAgain (bool playing, std::optional<juce::int64> position, int numSamples,
-                      bool beforeTimelineStart = false) noexcept;
+        it); true when the chain should start again before that block. */
+    bool startsAgain (bool playing, std::optional<juce::int64> position, int numSamples) noexcept;
 
     /** Notes a processed stretch: whether its input and its output were quiet. */
     void noteStretch (bool inputQuiet, bool outputQuiet, int numSamples) noexcept;
@@ -63,7 +59,6 @@ private:
     juce::int64 quietRun = 0;            // samples quiet in and out, up to the settle time
     bool heardSinceStart = false;        // any input sample at or above quietLevel since the chain last started
     bool wasPlaying = false;
-    bool startAtTimelineZero = false;        // a start or jump in a pre-roll, waiting for the timeline's zero
     std::optional<juce::int64> lastPosition; // where the last playing block was, when the host said
     int lastLength = 1;                      // samples in the last block
 };

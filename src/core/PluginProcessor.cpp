@@ -125,17 +125,10 @@ void OrvaneTessaroAudioProcessor::followHost (int numSamples)
 
     const bool playing = position && position->getIsPlaying();
     std::optional<juce::int64> samples;
-    bool beforeTimelineStart = false;
     if (position)
-    {
         if (const auto time = position->getTimeInSamples())
             samples = *time;
-        // JUCE's VST3 wrapper reads a position before the timeline's zero (a pre-roll, a count-in) as 0; the
-        // position in quarter notes it passes on as it is.
-        const auto ppq = position->getPpqPosition();
-        beforeTimelineStart = (samples && *samples < 0) || ((! samples || *samples == 0) && ppq && *ppq < 0.0);
-    }
-    if (timelineRestart.startsAgain (playing, samples, numSamples, beforeTimelineStart))
+    if (timelineRestart.startsAgain (playing, samples, numSamples))
         restartChain();
 }
 

@@ -111,35 +111,6 @@ TEST (TimelineRestart, ATransportThatDoesNotMoveByOneBlockIsNoJump)
     }
 }
 
-// A pre-roll before the timeline's zero (which JUCE's wrapper reads as position 0): the chain starts at the zero,
-// so what comes out from there does not depend on how long the pre-roll was.
-TEST (TimelineRestart, AStartInAPreRollWaitsForTheTimelinesZero)
-{
-    for (const int preRollBlocks : { 1, 3, 7 })
-    {
-        auto restart = prepared();
-        idle (restart, 2);
-        int restarts = 0;
-        for (int k = 0; k < preRollBlocks; ++k)
-        {
-            EXPECT_FALSE (restart.startsAgain (true, 0, block, true)) << "in the pre-roll";
-            restart.noteStretch (true, true, block);
-        }
-        EXPECT_TRUE (restart.startsAgain (true, 0, block, false)) << "at the timeline's zero";
-        restart.chainStarted();
-        restart.noteStretch (true, true, block);
-        EXPECT_FALSE (restart.startsAgain (true, block, block, false));
-        restarts += restart.startsAgain (true, 2 * block, block, false) ? 1 : 0;
-        EXPECT_EQ (restarts, 0);
-    }
-
-    auto heard = prepared();
-    idle (heard, 2);
-    EXPECT_FALSE (heard.startsAgain (true, 0, block, true));
-    heard.noteStretch (false, false, block);
-    EXPECT_FALSE (heard.startsAgain (true, 0, block, false)) << "a count-in with sound in it goes on";
-}
-
 TEST (TimelineRestart, AMoveBackOrFarAheadIsAJump)
 {
     for (const juce::int64 to : { juce::int64 (99), juce::int64 (501), juce::int64 (48000) })

@@ -32,7 +32,6 @@ namespace
             info.setIsPlaying (playing);
             info.setTimeInSamples (position);
             info.setTimeInSeconds ((double) position / sampleRate);
-            info.setPpqPosition (2.0 * (double) position / sampleRate);
             info.setBpm (120.0);
             return info;
         }
@@ -165,45 +164,29 @@ namespace
 
     // Against a new instance that plays the same audio from 0 with a transport moving one block per block: the
     // chain starts once, when playback starts, and runs on from there.
-    TEST_P (Vst3Transport, AVarispeedOrPositionsASampleOffArePlaybackGoingOn)
+    TEST_P (Vst3Transport, APreRollAVarispeedOrPositionsASampleOffArePlaybackGoingOn)
     {
         const struct
         {
             const char* name;
+            juce::int64 from; // a pre-roll starts before the timeline's 0, which the wrapper reads as 0
             double playRate;
             int slip;
-        } transports[] = { { "playrate 1.5", 1.5, 0 }, { "a sample late per block", 1.0, 1 } };
+        } transports[] = { { "a pre-roll from -0.3 s", -14400, 1.0, 0 },
+                           { "playrate 1.5", 0, 1.5, 0 },
+                           { "a sample late per block", 0, 1.0, 1 } };
         for (const auto& t : transports)
         {
             Player player (GetParam().settings);
             player.idle (0.2);
             player.transport.playRate = t.playRate;
             player.transport.slip = t.slip;
-            const auto played = player.play (input);
+            const auto played = player.play (input, t.from);
 
             Player steady (GetParam().settings);
             const auto reference = steady.play (input);
             ASSERT_GT (reference.getMagnitude (0, reference.getNumSamples()), 1.0e-2f);
             EXPECT_TRUE (bitIdentical (played, reference)) << t.name;
-        }
-    }
-
-    // A pre-roll from before the timeline's zero, which the wrapper reads as position 0 throughout: what comes out
-    // from the zero on is what a new instance playing from 0 gives, however long the pre-roll was.
-    TEST_P (Vst3Transport, APreRollOfAnyLengthEndsWhereANewInstanceStarts)
-    {
-        Player steady (GetParam().settings);
-        const auto reference = steady.play (input);
-
-        for (const double preRollSeconds : { 0.3, 0.17 })
-        {
-            Player player (GetParam().settings);
-            player.idle (0.2);
-            juce::AudioBuffer<float> preRoll (2, (int) (preRollSeconds * sampleRate));
-            preRoll.clear();
-            player.play (preRoll, -preRoll.getNumSamples());
-            ASSERT_EQ (player.transport.position, 0);
-            EXPECT_TRUE (bitIdentical (player.run (input), reference)) << preRollSeconds << " s of pre-roll";
         }
     }
 
