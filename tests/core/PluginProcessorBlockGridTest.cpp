@@ -26,11 +26,11 @@ constexpr int maxBlock = 2048;
 
 using Transport = render_test::HostTransport;
 
-/** Seeded noise at -6 dBFS for 0.6 s with 5 ms edges, then 0.9 s of silence. */
-juce::AudioBuffer<float> burst()
+/** Seeded noise at -6 dBFS for 0.6 s with 5 ms edges from `start` on, then 0.9 s of silence. */
+juce::AudioBuffer<float> burst (int start = 0)
 {
     const int length = (int) (0.6 * rate);
-    return render_test::noiseBurst (23, 0, length, (int) (0.005 * rate), length + (int) (0.9 * rate));
+    return render_test::noiseBurst (23, start, length, (int) (0.005 * rate), start + length + (int) (0.9 * rate));
 }
 
 struct Setup
@@ -136,6 +136,7 @@ struct Automation
     const char* name;
     Settings start;
     std::vector<Change> changes;
+    int burstStart = 0; // silence before it
 };
 
 void PrintTo (const Automation& automation, std::ostream* os)
@@ -151,7 +152,7 @@ class PluginProcessorBlockGridAutomation : public ::testing::TestWithParam<Autom
 // filters' hand-over between their moving and still forms must not follow the block ends.
 TEST_P (PluginProcessorBlockGridAutomation, AChangeAtOneSampleRendersTheSameInEveryPartition)
 {
-    const auto input = burst();
+    const auto input = burst (GetParam().burstStart);
     const ::Setup setup { GetParam().name, false, GetParam().start };
     const auto reference = render (setup, input, { 512 }, GetParam().changes);
     const auto unchanged = render (setup, input, { 512 });
@@ -194,6 +195,15 @@ INSTANTIATE_TEST_SUITE_P (
                      { { 12345, { { "paramEQHighGain", 9.0f } } }, { 14001, { { "paramEQPower", 1.0f } } } } },
         Automation { "HighGainBackToFlatWhileOffThenOn",
                      { { "paramEQPower", 0.0f }, { "paramEQHighGain", 9.0f } },
-                     { { 12345, { { "paramEQHighGain", 0.0f } } }, { 14001, { { "paramEQPower", 1.0f } } } } }),
+                     { { 12345, { { "paramEQHighGain", 0.0f } } }, { 14001, { { "paramEQPower", 1.0f } } } } },
+        // Switched off over silence, the module rests from the block after its fade (wherever that block
+        // starts); the glide that wakes it, heard as the module fades in, must still fall on the grid from the
+        // stream's start.
+        Automation { "GlideAfterARestWhileOffThenOn",
+                     eqOn,
+                     { { 1000, { { "paramEQPower", 0.0f } } },
+                       { 20001, { { "paramEQHighGain", 9.0f } } },
+                       { 20101, { { "paramEQPower", 1.0f } } } },
+                     20000 }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
