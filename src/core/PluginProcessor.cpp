@@ -70,8 +70,9 @@ void OrvaneTessaroAudioProcessor::prepareToPlay (double newSampleRate, int maxim
     updateLatency();
 }
 
-// A reset keeps some of what the chain holds (the echo's lines) and none of where its modulators stood, so it is no
-// fresh start: the next playback starts the chain again when it is still.
+// A reset clears the reverb and the echo: their output falls to silence at once (a prepare at the same rate, by
+// contrast, keeps the reverb's tail). It leaves the echo's modulators where they stood, as a restart would not,
+// so it is no fresh start: the next playback starts the chain again when it is still.
 void OrvaneTessaroAudioProcessor::reset()
 {
     tessaroProcessor.reset();

@@ -69,6 +69,15 @@ void EQProcessor::processImpl (const float* const*, float* const* out, int numSa
         processFading (out, numSamples, numInputChannels, numChannels);
     else if (! isFlat())
         processUnheard (out, numSamples, numInputChannels, numChannels);
+    else
+        restBands (numSamples);
+}
+
+// A resting module's bands keep counting the stream's samples on their design grids.
+void EQProcessor::restBands (int numSamples) noexcept
+{
+    lowBand.passOver (numSamples);
+    highBand.passOver (numSamples);
 }
 
 void EQProcessor::runBands (float* const* channels, int numSamples, int numInputChannels, int numChannels)
@@ -79,7 +88,8 @@ void EQProcessor::runBands (float* const* channels, int numSamples, int numInput
     adLib.process (channels, channels, numSamples, numInputChannels, numChannels);
 }
 
-// In pieces the dry copy holds: out = dry + (bands - dry) * gain.
+// In pieces the dry copy holds: out = dry + (bands - dry) * gain, and the bands' own samples where the gain has
+// reached 1 (that sum can round off them), as a module fully on plays them: the fade may end inside a block.
 void EQProcessor::processFading (float* const* out, int numSamples, int numInputChannels, int numChannels)
 {
     const int channels = std::min (numChannels, dry.getNumChannels());
@@ -100,7 +110,8 @@ void EQProcessor::processFading (float* const* out, int numSamples, int numInput
             for (int ch = 0; ch < channels; ++ch)
             {
                 const float x = dry.getSample (ch, i);
-                piece[ch][i] = x + (piece[ch][i] - x) * gain;
+                if (gain < 1.0f)
+                    piece[ch][i] = x + (piece[ch][i] - x) * gain;
             }
         }
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "dsp/base/SwitchFade.h"
 #include "modules/FilterProcessor.h"
 #include "modules/LofiProcessor.h"
 #include "modules/ModuleProcessorBase.h"
 #include "modules/ShelfPassFilterProcessor.h"
-#include "dsp/base/SwitchFade.h"
 
 namespace tessaro::dsp
 {
@@ -56,6 +56,7 @@ private:
     void runBands (float* const* channels, int numSamples, int numInputChannels, int numChannels);
     void processFading (float* const* out, int numSamples, int numInputChannels, int numChannels);
     void processUnheard (float* const* out, int numSamples, int numInputChannels, int numChannels);
+    void restBands (int numSamples) noexcept;
     bool isFlat() const noexcept;
 
     QEL::SwitchFade fade;

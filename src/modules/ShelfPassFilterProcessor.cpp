@@ -153,12 +153,18 @@ void ShelfPassFilterProcessor::jumpToSettings() noexcept
 
 bool ShelfPassFilterProcessor::isFlat() const noexcept
 {
-    return target.db == 0.0f && ! glidesRunning() && ! filtersDirty.load (std::memory_order_acquire);
+    return target.db == 0.0f && ! moving() && ! filtersDirty.load (std::memory_order_acquire);
 }
 
 bool ShelfPassFilterProcessor::glidesRunning() const noexcept
 {
     return hzGlide.isSmoothing() || qGlide.isSmoothing() || dbGlide.isSmoothing();
+}
+
+// A glide runs, or its last design step has samples left.
+bool ShelfPassFilterProcessor::moving() const noexcept
+{
+    return glidesRunning() || shelf.isGliding() || pass.isGliding();
 }
 
 // Writes the designs into the band's own filters, at once or as the end of a glide of numSteps samples:
@@ -197,6 +203,7 @@ void ShelfPassFilterProcessor::reset()
 {
     juce::QELProcessorBase::reset();
     playing = false;
+    designGrid.reset();
     jumpToSettings();
     shelf.reset();
     pass.reset();
@@ -208,47 +215,58 @@ void ShelfPassFilterProcessor::processImpl (const float* const*, float* const* o
     followSettings();
     playing = true;
     const int channels = std::min (numChannels, QEL::GlidingBiquad::maxChannels);
-    const int glided = glidesRunning() ? processGlide (out, numSamples, channels) : 0;
 
-    if (glided < numSamples)
-        processStill (out, glided, numSamples - glided, channels);
-}
-
-// Steps of glideStep samples: the glides advance, the filters are designed for the point reached (the
-// settings themselves once there) and their coefficients and the blend weight move to it sample by
-// sample. Returns the samples processed, which stop short of the block when the glide arrives.
-int ShelfPassFilterProcessor::processGlide (float* const* out, int numSamples, int numChannels) noexcept
-{
-    int done = 0;
-
-    while (done < numSamples && glidesRunning())
+    for (int done = 0; done < numSamples;)
     {
-        const int length = std::min (glideStep, numSamples - done);
-        for (auto* glide : { &hzGlide, &qGlide, &dbGlide })
-            glide->skip (length);
-        designFilters (glidesRunning() ? glideSettings() : target, length);
-
-        for (int i = done; i < done + length; ++i)
+        if (moving())
         {
-            shelf.advance();
-            pass.advance();
-            appliedWeight += weightStep;
-
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                const float x = out[ch][i];
-                const float s = shelf.processMoving (ch, x);
-                const float p = pass.processMoving (ch, x);
-                out[ch][i] = s + (p - s) * appliedWeight;
-            }
+            done += processGlideStep (out, done, numSamples - done, channels);
+            continue;
         }
 
+        processStill (out, done, numSamples - done, channels);
+        designGrid.skip (numSamples - done);
+        done = numSamples;
+    }
+}
+
+// A design step runs to the next line of the grid: at its start the glides advance to that line, the filters
+// are designed for the point reached (the settings themselves once there), and their coefficients and the
+// blend weight move to it sample by sample. A step that a block end cuts goes on in the next block as if
+// the block had not ended. Returns the samples processed, up to the line at most.
+int ShelfPassFilterProcessor::processGlideStep (float* const* out, int offset, int numSamples, int numChannels) noexcept
+{
+    if (! shelf.isGliding())
+    {
+        const int stepLength = designGrid.every - designGrid.position;
+        for (auto* glide : { &hzGlide, &qGlide, &dbGlide })
+            glide->skip (stepLength);
+        designFilters (glidesRunning() ? glideSettings() : target, stepLength);
+    }
+
+    const int length = designGrid.piece (numSamples);
+    for (int i = offset; i < offset + length; ++i)
+    {
+        shelf.advance();
+        pass.advance();
+        appliedWeight += weightStep;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float x = out[ch][i];
+            const float s = shelf.processMoving (ch, x);
+            const float p = pass.processMoving (ch, x);
+            out[ch][i] = s + (p - s) * appliedWeight;
+        }
+    }
+
+    if (designGrid.passed (length))
+    {
         appliedWeight = weightTarget;
         shelf.settle();
         pass.settle();
-        done += length;
     }
-    return done;
+    return length;
 }
 
 // The still band: the last two samples of each channel also go into the filters' history, so a glide can

@@ -2,6 +2,7 @@
 
 #include "dsp/base/LinearRamp.h"
 #include "dsp/base/QELProcessorBase.h"
+#include "dsp/base/SnapGrid.h"
 #include "dsp/filters/GlidingBiquad.h"
 
 #include <atomic>
@@ -14,9 +15,10 @@ namespace tessaro::dsp
 
     The band settings may be written from any thread; the audio thread picks them up at the start of the
     next block and glides its frequency (on a log scale), Q (likewise) and gain (in dB) to them over
-    glideSeconds. While gliding, both filters' coefficients are designed every glideStep samples and
-    move between the designs sample by sample, so a step of any setting is heard as a short sweep, not
-    a click. A band at rest runs exactly as a fixed pair of biquads. */
+    glideSeconds. While gliding, both filters' coefficients are designed on a grid of glideStep samples
+    counted from the stream's start (prepare and reset start it again), and move between the designs sample
+    by sample, so a step of any setting is heard as a short sweep, not a click, and comes out the same
+    wherever the host's blocks end. A band at rest runs exactly as a fixed pair of biquads. */
 class ShelfPassFilterProcessor : public juce::QELProcessorBase
 {
 public:
@@ -36,6 +38,9 @@ public:
     /** Runs shelf and pass filter in parallel and blends them by the band gain. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;
+    /** Counts a block the owner does not run through the band (flat and unheard) on the design grid, so the
+        steps of a later glide fall where they would have. */
+    void passOver (int numSamples) noexcept { designGrid.skip (numSamples); }
 
     /** Sets low or high band; takes effect with the next design. */
     void setType (int newType);
@@ -53,8 +58,8 @@ public:
         summed with the audio's blend weight (a fourth-order set while both sound). Safe on any thread. */
     juce::dsp::IIR::Coefficients<double>::Ptr computeMixedCoefficients() const;
 
-    /** True when the band stands at 0 dB, not gliding, with no new setting waiting (audio thread): its
-        filters then pass the signal as it is. */
+    /** True when the band stands at 0 dB, not gliding nor amid a design step, with no new setting waiting
+        (audio thread): its filters then pass the signal as it is. */
     bool isFlat() const noexcept;
 
     /** The shelf/pass blend weight for a gain in dB: 0 at -9 dB and above, 1 at -15 dB and below. */
@@ -88,8 +93,9 @@ private:
     void followSettings() noexcept;
     void jumpToSettings() noexcept;
     bool glidesRunning() const noexcept;
+    bool moving() const noexcept;
     void designFilters (const Settings& settings, int numSteps) noexcept;
-    int processGlide (float* const* out, int numSamples, int numChannels) noexcept;
+    int processGlideStep (float* const* out, int offset, int numSamples, int numChannels) noexcept;
     void processStill (float* const* out, int offset, int numSamples, int numChannels) noexcept;
     void processStillChannel (int ch, float* x, int numSamples) noexcept;
     void processStillPair (float* left, float* right, int numSamples) noexcept;
@@ -105,6 +111,7 @@ private:
     Settings target { 1000.0f, 0.707f, 1.0f, 0.0f };
     bool playing = false; // a block has run since prepare or reset
     float appliedWeight = 0.0f, weightStep = 0.0f, weightTarget = 0.0f;
+    QEL::SnapGrid designGrid { glideStep, 0 }; // where the design steps end, counted from the stream's start
     QEL::GlidingBiquad shelf, pass;
 };
 } // namespace tessaro::dsp

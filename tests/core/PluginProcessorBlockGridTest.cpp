@@ -1,6 +1,6 @@
 // What a host renders never depends on where its blocks end: one input cut into blocks of any size, or of
 // sizes that change from block to block, comes out the same to the bit, for every setting (the Multiply's
-// voices included).
+// voices included) and with controls automated at given samples (the EQ's glides).
 //
 // Fixture: a fresh instance per render, prepared for the largest block, renders a noise burst and its tail
 // from position 0; the render in 512-sample blocks is the reference.
@@ -26,11 +26,11 @@ constexpr int maxBlock = 2048;
 
 using Transport = render_test::HostTransport;
 
-/** Seeded noise at -6 dBFS for 0.6 s with 5 ms edges, then 0.9 s of silence. */
-juce::AudioBuffer<float> burst()
+/** Seeded noise at -6 dBFS for 0.6 s with 5 ms edges from `start` on, then 0.9 s of silence. */
+juce::AudioBuffer<float> burst (int start = 0)
 {
     const int length = (int) (0.6 * rate);
-    return render_test::noiseBurst (23, 0, length, (int) (0.005 * rate), length + (int) (0.9 * rate));
+    return render_test::noiseBurst (23, start, length, (int) (0.005 * rate), start + length + (int) (0.9 * rate));
 }
 
 struct Setup
@@ -46,9 +46,18 @@ void PrintTo (const Setup& setup, std::ostream* os)
     *os << setup.name;
 }
 
-/** Renders the input from position 0 through a fresh instance, in blocks whose sizes cycle through `sizes`. */
+/** Parameters a host automates at one sample of the render. */
+struct Change
+{
+    int sample;
+    Settings settings;
+};
+
+/** Renders the input from position 0 through a fresh instance, in blocks whose sizes cycle through `sizes`; a
+    block is cut short where a change falls, so every change reaches the processor at its own sample, as the
+    first sample of a block. */
 juce::AudioBuffer<float> render (const Setup& setup, const juce::AudioBuffer<float>& input,
-                                 const std::vector<int>& sizes)
+                                 const std::vector<int>& sizes, const std::vector<Change>& changes = {})
 {
     test_support::Sandbox sandbox;
     if (setup.factoryBank)
@@ -64,9 +73,13 @@ juce::AudioBuffer<float> render (const Setup& setup, const juce::AudioBuffer<flo
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
     size_t next = 0;
+    auto change = changes.begin();
     for (int start = 0; start < output.getNumSamples();)
     {
-        const int count = std::min (sizes[next++ % sizes.size()], output.getNumSamples() - start);
+        for (; change != changes.end() && change->sample == start; ++change)
+            render_test::applySettings (processor, change->settings);
+        const int end = change != changes.end() ? change->sample : output.getNumSamples();
+        const int count = std::min (sizes[next++ % sizes.size()], end - start);
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, count);
         processor.processBlock (block, midi);
         transport.position += count;
@@ -115,5 +128,82 @@ INSTANTIATE_TEST_SUITE_P (
                 false,
                 { { "paramMultiplyAmount", 50.0f }, { "paramMultiplyLow", 50.0f } },
                 300 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** A render whose EQ settings change at given samples, while the noise plays. */
+struct Automation
+{
+    const char* name;
+    Settings start;
+    std::vector<Change> changes;
+    int burstStart = 0; // silence before it
+};
+
+void PrintTo (const Automation& automation, std::ostream* os)
+{
+    *os << automation.name;
+}
+
+class PluginProcessorBlockGridAutomation : public ::testing::TestWithParam<Automation>
+{
+};
+
+// Each glide starts at the change's sample in every partition; its design steps, blend weight and the
+// filters' hand-over between their moving and still forms must not follow the block ends.
+TEST_P (PluginProcessorBlockGridAutomation, AChangeAtOneSampleRendersTheSameInEveryPartition)
+{
+    const auto input = burst (GetParam().burstStart);
+    const ::Setup setup { GetParam().name, false, GetParam().start };
+    const auto reference = render (setup, input, { 512 }, GetParam().changes);
+    const auto unchanged = render (setup, input, { 512 });
+    ASSERT_NE (firstDifference (reference, unchanged), -1) << "the change is heard";
+
+    const std::vector<std::vector<int>> partitions {
+        { 1 }, { 37 }, { 64 }, { 2048 }, { 37, 2048, 1, 480, 64, 333, 1000 }
+    };
+    for (const auto& sizes : partitions)
+    {
+        const auto output = render (setup, input, sizes, GetParam().changes);
+        EXPECT_EQ (firstDifference (output, reference), -1)
+            << "blocks of " << sizes.front() << " (" << sizes.size() << " sizes)";
+    }
+}
+
+// The changes fall off the 16-sample design grid (12345 = 771 * 16 + 9) and, for the second change, inside a
+// glide that is still running.
+const Settings eqOn { { "paramEQPower", 1.0f } };
+
+INSTANTIATE_TEST_SUITE_P (
+    EQ, PluginProcessorBlockGridAutomation,
+    ::testing::Values (
+        Automation { "HighGainUp", eqOn, { { 12345, { { "paramEQHighGain", 9.0f } } } } },
+        Automation { "LowGainIntoThePass", eqOn, { { 12345, { { "paramEQLowGain", -15.0f } } } } },
+        Automation {
+            "HighFrequencyAndQ", eqOn, { { 12345, { { "paramEQHighFreq", 2000.0f }, { "paramEQHighQ", 3.0f } } } } },
+        Automation { "LowFrequencyAndQ",
+                     { { "paramEQPower", 1.0f }, { "paramEQLowGain", 6.0f } },
+                     { { 12345, { { "paramEQLowFreq", 400.0f }, { "paramEQLowQ", 0.3f } } } } },
+        Automation { "HighGainTwiceInOneGlide",
+                     eqOn,
+                     { { 12345, { { "paramEQHighGain", 9.0f } } }, { 12650, { { "paramEQHighGain", -12.0f } } } } },
+        Automation {
+            "MidBand",
+            eqOn,
+            { { 12345, { { "paramEQMidGain", 6.0f }, { "paramEQMidFreq", 3000.0f }, { "paramEQMidQ", 2.0f } } } } },
+        Automation { "HighGainWhileOffThenOn",
+                     { { "paramEQPower", 0.0f } },
+                     { { 12345, { { "paramEQHighGain", 9.0f } } }, { 14001, { { "paramEQPower", 1.0f } } } } },
+        Automation { "HighGainBackToFlatWhileOffThenOn",
+                     { { "paramEQPower", 0.0f }, { "paramEQHighGain", 9.0f } },
+                     { { 12345, { { "paramEQHighGain", 0.0f } } }, { 14001, { { "paramEQPower", 1.0f } } } } },
+        // Switched off over silence, the module rests from the block after its fade (wherever that block
+        // starts); the glide that wakes it, heard as the module fades in, must still fall on the grid from the
+        // stream's start.
+        Automation { "GlideAfterARestWhileOffThenOn",
+                     eqOn,
+                     { { 1000, { { "paramEQPower", 0.0f } } },
+                       { 20001, { { "paramEQHighGain", 9.0f } } },
+                       { 20101, { { "paramEQPower", 1.0f } } } },
+                     20000 }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

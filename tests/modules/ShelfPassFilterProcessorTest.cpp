@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 using tessaro::dsp::ShelfPassFilterProcessor;
 using namespace chain_test;
 
@@ -168,4 +171,106 @@ TEST (ShelfPassFilterProcessor, AStereoBlockIsTwoMonoBandsBitForBit)
                     ASSERT_EQ (both.getSample (ch, i), alone.getSample (ch, i))
                         << "type " << type << " db " << setting.db << " ch " << ch << " " << i;
         }
+}
+
+namespace
+{
+/** A band's change at one sample: the setting it starts with and the one it glides to. */
+struct StepCase
+{
+    const char* what;
+    int type;
+    BandSetting from, to;
+};
+
+const StepCase stepCases[] = {
+    { "high gain 0 to 9 dB", ShelfPassFilterProcessor::highBand, { 5000.0f, 0.707f, 0.0f }, { 5000.0f, 0.707f, 9.0f } },
+    { "low gain into the pass",
+      ShelfPassFilterProcessor::lowBand,
+      { 100.0f, 0.707f, 0.0f },
+      { 100.0f, 0.707f, -15.0f } },
+    { "high frequency and Q", ShelfPassFilterProcessor::highBand, { 5000.0f, 0.707f, 6.0f }, { 2000.0f, 3.0f, 6.0f } },
+    { "low frequency and Q", ShelfPassFilterProcessor::lowBand, { 100.0f, 0.707f, 6.0f }, { 400.0f, 0.3f, 6.0f } },
+};
+
+/** Runs a prepared band over the buffer in blocks whose sizes cycle through `sizes`, cut short where the
+    change falls; the band takes the new setting at sample `changeAt`, as the first sample of a block. */
+void runWithChange (ShelfPassFilterProcessor& band, juce::AudioBuffer<float>& buffer, const std::vector<int>& sizes,
+                    int changeAt, const BandSetting& to)
+{
+    size_t next = 0;
+    for (int start = 0; start < buffer.getNumSamples();)
+    {
+        if (start == changeAt)
+            apply (band, to);
+        const int end = start < changeAt ? changeAt : buffer.getNumSamples();
+        const int n = std::min (sizes[next++ % sizes.size()], end - start);
+        float* channels[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (1, start) };
+        band.process (channels, channels, n, 2, 2);
+        start += n;
+    }
+}
+
+bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
+            0)
+            return false;
+    return true;
+}
+} // namespace
+
+// A glide's design steps lie on a grid counted from the stream's start, not from each block's: a change at
+// one sample (off that grid) comes out the same to the bit whatever blocks carry it, cut or whole.
+TEST (ShelfPassFilterProcessor, AGlideRendersTheSameWhereverTheBlocksEnd)
+{
+    constexpr int changeAt = 1001;
+    const std::vector<std::vector<int>> partitions {
+        { 1 }, { 37 }, { 64 }, { 2048 }, { 37, 2048, 1, 480, 64, 333, 1000 }
+    };
+
+    for (const auto& c : stepCases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto renderIn = [&c] (const std::vector<int>& sizes)
+        {
+            ShelfPassFilterProcessor band;
+            band.setType (c.type);
+            apply (band, c.from);
+            band.prepare ({ 48000.0, 2048, 2 });
+            auto buffer = noise (6000, 7);
+            runWithChange (band, buffer, sizes, changeAt, c.to);
+            return buffer;
+        };
+
+        const auto reference = renderIn ({ 512 });
+        for (const auto& sizes : partitions)
+            EXPECT_TRUE (sameBits (renderIn (sizes), reference)) << "blocks of " << sizes.front();
+    }
+}
+
+// A reset starts the grid again: a band reset after any number of samples glides as a new band does.
+TEST (ShelfPassFilterProcessor, AResetStartsTheDesignGridAgain)
+{
+    for (const auto& c : stepCases)
+    {
+        SCOPED_TRACE (c.what);
+        ShelfPassFilterProcessor played, fresh;
+        for (auto* band : { &played, &fresh })
+        {
+            band->setType (c.type);
+            apply (*band, c.from);
+            band->prepare ({ 48000.0, 512, 2 });
+        }
+
+        auto before = noise (1000, 3);
+        runInBlocks (played, before, 100);
+        played.reset();
+
+        auto a = noise (4000, 5), b = a;
+        runWithChange (played, a, { 512 }, 101, c.to);
+        runWithChange (fresh, b, { 512 }, 101, c.to);
+        EXPECT_TRUE (sameBits (a, b));
+    }
 }
