@@ -350,7 +350,8 @@ void QELEQComponent::placeQHandles()
 
         for (auto* handle : { &qHandleLeft, &qHandleRight })
         {
-            handle->slider.setValue (band.q, juce::sendNotificationAsync);
+            if (! handle->slider.isMouseButtonDown()) // the band's Q shown, not reported back as an edit
+                handle->slider.setValue (band.q, juce::dontSendNotification);
             handle->enabled = band.enabled;
             handle->repaint();
             handle->colour = band.colour;
