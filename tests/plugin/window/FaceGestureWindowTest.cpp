@@ -294,13 +294,19 @@ TEST_F (FaceGestureWindowTest, ServerShiftAndPointerShowOneArcWithItsValueAndThe
     EXPECT_FALSE (space.delayTimeArc.isVisible());
     EXPECT_EQ (textsShown(), juce::StringArray (valueOfArc (space.delayFeedbackArc)));
 
-    hands.shift (false); // no key event: the window has not the keyboard, and the pointer rests
-    const int asked = keysAsked;
-    ASSERT_TRUE (waitUntil ([&] { return keysAsked > asked; }, "the keys held asked for"));
-    deliverPostedCalls();
-    EXPECT_TRUE (space.delayTimeArc.isVisible());
-    EXPECT_FALSE (space.delayFeedbackArc.isVisible());
-    EXPECT_EQ (textsShown(), juce::StringArray (valueOfArc (space.delayTimeArc)));
+    // Shift released, pressed and released again with no key event reaching the window and the pointer at rest.
+    for (const bool shiftDown : { false, true, false })
+    {
+        hands.shift (shiftDown);
+        const int asked = keysAsked;
+        ASSERT_TRUE (waitUntil ([&] { return keysAsked > asked; }, "the keys held asked for"));
+        deliverPostedCalls();
+        auto& shown = shiftDown ? space.delayFeedbackArc : space.delayTimeArc;
+        auto& hidden = shiftDown ? space.delayTimeArc : space.delayFeedbackArc;
+        EXPECT_TRUE (shown.isVisible()) << "Shift " << (shiftDown ? "down" : "up");
+        EXPECT_FALSE (hidden.isVisible());
+        EXPECT_EQ (textsShown(), juce::StringArray (valueOfArc (shown)));
+    }
 
     const float feedbackBefore = valueOf (Params::paramSpaceDelayFeedback);
     const float timeBefore = valueOf (Params::paramSpaceDelayTime);
