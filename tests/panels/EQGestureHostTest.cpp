@@ -99,8 +99,11 @@ struct EQGestureHostTest : panel_test::PanelTest
             });
     }
 
-    /** The window point of the view's band handle. */
-    juce::Point<float> handleOf (EQComponent& view) { return window.at (view, view.handlePoint (*view.bands[0])); }
+    /** The window pixel of the view's band handle, where a person's pointer presses it. */
+    juce::Point<float> handleOf (EQComponent& view)
+    {
+        return window.at (view, view.handlePoint (*view.bands[0])).roundToInt().toFloat();
+    }
 };
 
 /** One gesture around at least one value: "begin value ... end". */
