@@ -183,13 +183,20 @@ TEST_F (EQGestureHostTest, QHandlesWheelAndDoubleClickSendOnlyChanges)
     panel_test::HostRecorder q (parameter (paramEQMidQ)), gain (parameter (paramEQMidGain)),
         frequency (parameter (paramEQMidFreq));
 
-    // A Q from the host, off the handles' own steps: the handles show it and send nothing back.
+    // Q from the host, on and below the handles' own range (which starts at 0.707): the handles show it and send
+    // nothing back, not even the Q they can show.
+    for (const float hostQ : { 2.0f, 0.5f })
+    {
+        set (paramEQMidQ, hostQ);
+        q.events.clear();
+        ASSERT_TRUE (gui_test::pumpUntil (
+            [&] { return std::abs (view.qHandleLeft.slider.getValue() - std::max (hostQ, 0.707f)) < 0.01; }));
+        gui_test::deliverPostedCalls();
+        EXPECT_TRUE (q.events.empty()) << q.events.size() << " Q events";
+        EXPECT_FLOAT_EQ (valueOf (paramEQMidQ), hostQ);
+    }
     set (paramEQMidQ, 2.0f);
     q.events.clear();
-    ASSERT_TRUE (gui_test::pumpUntil ([&] { return std::abs (view.qHandleLeft.slider.getValue() - 2.0) < 0.01; }));
-    gui_test::deliverPostedCalls();
-    EXPECT_TRUE (q.events.empty()) << q.events.size() << " Q events";
-    EXPECT_EQ (valueOf (paramEQMidQ), 2.0f);
 
     // A drag of a Q handle is one gesture.
     auto& slider = view.qHandleLeft.slider;
