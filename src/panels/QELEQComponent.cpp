@@ -350,8 +350,7 @@ void QELEQComponent::placeQHandles()
 
         for (auto* handle : { &qHandleLeft, &qHandleRight })
         {
-            if (! handle->slider.isMouseButtonDown()) // the band's Q shown, not reported back as an edit
-                handle->slider.setValue (band.q, juce::dontSendNotification);
+            handle->slider.setValue (band.q, juce::dontSendNotification); // shown, not reported back as an edit
             handle->enabled = band.enabled;
             handle->repaint();
             handle->colour = band.colour;
