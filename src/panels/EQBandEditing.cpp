@@ -30,7 +30,7 @@ EQBandEditing::~EQBandEditing()
 
 bool EQBandEditing::dragging() const
 {
-    return view.mouseIsDown;
+    return pressed || view.mouseIsDown;
 }
 
 void EQBandEditing::setGain (float linearGain)
@@ -59,6 +59,9 @@ void EQBandEditing::resetGainAndFrequency()
 
 void EQBandEditing::write (Gesture& gesture, float normalised, bool partOfDrag)
 {
+    auto& parameter = *gesture.parameter;
+    if (parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)) == parameter.getValue())
+        return; // the value it has: the host hears of no change
     const bool single = ! partOfDrag && ! gesture.open;
     if (! gesture.open)
     {
@@ -83,8 +86,14 @@ void EQBandEditing::endGestures()
     }
 }
 
+void EQBandEditing::mouseDown (const juce::MouseEvent&)
+{
+    pressed = true;
+}
+
 void EQBandEditing::mouseUp (const juce::MouseEvent&)
 {
+    pressed = false;
     endGestures();
 }
 } // namespace tessaro::gui

@@ -8,7 +8,8 @@ namespace tessaro::gui
 {
 /** Turns one EQ view's reports into its band's parameter changes, each inside a change gesture the host
     sees: a drag opens the gesture of each parameter it moves at its first report and closes it on release;
-    wheel steps and double-click resets are gestures of their own.
+    wheel steps and double-click resets are gestures of their own. A value equal to the parameter's is not
+    written, so no gesture tells the host of a change that is none.
 
     Gains arrive linear and are written in dB (-100 dB for 0, limited by the parameter's range); frequencies
     in Hz; Q either absolute or as a change of the normalised value. A double click resets gain and
@@ -30,6 +31,8 @@ public:
     void setQ (float value, bool isDelta);
     /** Gain and frequency back to their defaults. */
     void resetGainAndFrequency();
+    /** A press on the view or its children (a Q handle): what follows until the release is one drag. */
+    void mouseDown (const juce::MouseEvent&) override;
     /** The release of a press on the view or its children: ends the drag's gestures. */
     void mouseUp (const juce::MouseEvent&) override;
 
@@ -46,6 +49,8 @@ private:
 
     QELEQComponent& view;
     Gesture gain, frequency, quality;
+    /** A press on the view or one of its children is held. */
+    bool pressed = false;
 
     JUCE_DECLARE_NON_COPYABLE (EQBandEditing)
 };

@@ -350,7 +350,7 @@ void QELEQComponent::placeQHandles()
 
         for (auto* handle : { &qHandleLeft, &qHandleRight })
         {
-            handle->slider.setValue (band.q, juce::sendNotificationAsync);
+            handle->slider.setValue (band.q, juce::dontSendNotification); // shown, not reported back as an edit
             handle->enabled = band.enabled;
             handle->repaint();
             handle->colour = band.colour;

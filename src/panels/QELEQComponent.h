@@ -163,6 +163,12 @@ public:
     juce::Point<float> handlePoint (const juce::QELEQBand& band) const noexcept;
     /** 20 log10 g, not below -100; -100 for g <= 0. */
     static float decibels (double linear) noexcept;
+    /** The grabbed band's frequency for the pointer at x: its frequency at the press moved by the pointer's
+        horizontal offset from the press, limited to 20 ... 20000 Hz. */
+    float frequencyDraggedTo (float x) const noexcept;
+    /** The grabbed band's linear gain for the pointer at y: its gain at the press moved by the pointer's vertical
+        offset from the press, limited to the plot. */
+    float gainDraggedTo (float y) const noexcept;
     /** The band nearest to p within hoverRadius on both axes (lower index on ties), or -1. */
     int findHoveredBand (juce::Point<float> p) const noexcept;
     /** Keyboard part of the modifiers (mouse buttons removed) equals a non-zero set. */
@@ -238,6 +244,12 @@ public:
     std::vector<double> frequencies;
     std::vector<double> mainMagnitudes;
     juce::Point<float> dragLast;
+    /** Where the grabbed band's handle was pressed, and its frequency and gain then: a drag moves it by the
+        pointer's offset from the press, so a press moves nothing and a vertical drag keeps the frequency. */
+    juce::Point<float> pressPosition;
+    float pressFrequency = 0.0f, pressGain = 1.0f;
+    /** The grabbed band's frequency and gain last reported in this drag: an unchanged one is not reported. */
+    float reportedFrequency = 0.0f, reportedGain = 1.0f;
     bool showAddGlyph = true;
     bool curveHoverEnabled = false;
     bool lassoEnabled = false;
@@ -282,6 +294,10 @@ protected:
 
 private:
     void reactToQHandle (QEL::QComponent& handle);
+    /** Reports the grabbed band's frequency when it differs from the one last reported in this drag. */
+    void reportFrequency (float hz);
+    /** Reports the grabbed band's gain when it differs from the one last reported in this drag. */
+    void reportGain (float linearGain);
     void placeQHandles();
     void drawGrid (juce::Graphics& g);
     void drawAddGlyph (juce::Graphics& g);

@@ -73,7 +73,12 @@ void QELEQComponent::mouseDown (const juce::MouseEvent& e)
         selectedBands.clear();
 
     updateOverlay();
-    dragLast = e.position;
+    dragLast = pressPosition = e.position;
+    if (selectedBand != -1)
+    {
+        reportedFrequency = pressFrequency = bands[selectedBand]->frequency;
+        reportedGain = pressGain = bands[selectedBand]->gain;
+    }
 
     if (selectedBand != -1)
     {
@@ -129,9 +134,8 @@ void QELEQComponent::mouseDrag (const juce::MouseEvent& e)
             const bool lockFrequency = matches (e.mods, lockFrequencyModifiers);
             const bool lockGain = matches (e.mods, lockGainModifiers);
 
-            if (! lockFrequency && ! qDrag && onFrequencyChange)
-                onFrequencyChange (selectedBand,
-                                   juce::jlimit (minEditFrequency, maxEditFrequency, frequencyAtX (e.position.x)));
+            if (! lockFrequency && ! qDrag)
+                reportFrequency (frequencyDraggedTo (e.position.x));
 
             if (! lockGain)
             {
@@ -146,8 +150,8 @@ void QELEQComponent::mouseDrag (const juce::MouseEvent& e)
                     if (onQChange)
                         onQChange (selectedBand, dy < 0.0f ? 0.02f : (dy > 0.0f ? -0.02f : 0.0f), true);
                 }
-                else if (! isPass (grabbed.type) && ! listening && onGainChange)
-                    onGainChange (selectedBand, gainAtY (e.position.y));
+                else if (! isPass (grabbed.type) && ! listening)
+                    reportGain (gainDraggedTo (e.position.y));
             }
 
             for (int index : selectedBands)
@@ -177,6 +181,38 @@ void QELEQComponent::mouseDrag (const juce::MouseEvent& e)
     checkBandListen (e.mods, e.position.y);
     if (lassoActive)
         lassoEnd = getMouseXYRelative().toFloat();
+}
+
+float QELEQComponent::frequencyDraggedTo (float x) const noexcept
+{
+    const float offset = x - pressPosition.x;
+    if (offset == 0.0f)
+        return pressFrequency; // the way back through the axis mapping would give a slightly other frequency
+    return juce::jlimit (minEditFrequency, maxEditFrequency, frequencyAtX (xForFrequency (pressFrequency) + offset));
+}
+
+float QELEQComponent::gainDraggedTo (float y) const noexcept
+{
+    const float offset = y - pressPosition.y;
+    if (offset == 0.0f)
+        return pressGain;
+    return gainAtY (yForDecibels (decibels (pressGain)) + offset);
+}
+
+void QELEQComponent::reportFrequency (float hz)
+{
+    if (hz == reportedFrequency || ! onFrequencyChange)
+        return;
+    reportedFrequency = hz;
+    onFrequencyChange (selectedBand, hz);
+}
+
+void QELEQComponent::reportGain (float linearGain)
+{
+    if (linearGain == reportedGain || ! onGainChange)
+        return;
+    reportedGain = linearGain;
+    onGainChange (selectedBand, linearGain);
 }
 
 void QELEQComponent::mouseUp (const juce::MouseEvent&)

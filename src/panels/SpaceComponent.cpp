@@ -75,6 +75,7 @@ SpaceComponent::SpaceComponent (juce::AudioProcessorValueTreeState& state, QELCo
 
 SpaceComponent::~SpaceComponent()
 {
+    stopTimer();
     stopListening();
     if (auto* face = watchedFace.getComponent())
         face->removeMouseListener (&faceWatch);
@@ -94,13 +95,41 @@ void SpaceComponent::showDelayPlace()
     for (auto* arc : delayArcs())
     {
         arc->setVisible (arc == &inView);
-        if (arc != &inView)
+        if (arc != &inView || ! delayPlaceHovered)
             arc->popup.reset();
     }
     auto& caption = feedbackShown ? feedbackCaption : delayTimeCaption;
     auto& otherCaption = feedbackShown ? delayTimeCaption : feedbackCaption;
     otherCaption.setVisible (false);
     caption.setVisible (! delayPlaceHovered);
+    // The value shows at once, also when the arc came into view under a pointer that JUCE still has over the
+    // arc that left it, which hears the moves until the pointer moves on.
+    if (delayPlaceHovered && inView.getPopup() == nullptr)
+        inView.showPopupDisplay();
+}
+
+void SpaceComponent::setDelayPlaceHovered (bool hovered)
+{
+    delayPlaceHovered = hovered;
+    if (! hovered)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (50);
+}
+
+void SpaceComponent::timerCallback()
+{
+    const auto held = keysHeldNow ? keysHeldNow() : std::nullopt;
+    const auto known = juce::ModifierKeys::currentModifiers;
+    const int keyboard = juce::ModifierKeys::allKeyboardModifiers;
+    if (! held.has_value() || (held->getRawFlags() & keyboard) == (known.getRawFlags() & keyboard))
+        return;
+    // A change no key event brought: JUCE learns it as from one, so that the moves it sends carry it too.
+    juce::ModifierKeys::currentModifiers =
+        juce::ModifierKeys ((held->getRawFlags() & keyboard) | known.withOnlyMouseButtons().getRawFlags());
+    if (auto* peer = getPeer())
+        peer->handleModifierKeysChange();
+    followShift (juce::ModifierKeys::currentModifiers);
 }
 
 void SpaceComponent::updateDelayFeedbackState (bool showFeedback)
@@ -162,7 +191,7 @@ void SpaceComponent::mouseEnter (const juce::MouseEvent& e)
 {
     ModulePanel::mouseEnter (e);
     if (isDelayArc (e.eventComponent))
-        delayPlaceHovered = true;
+        setDelayPlaceHovered (true);
     followShift (e.mods);
     showDelayPlace();
 }
@@ -172,7 +201,8 @@ void SpaceComponent::mouseExit (const juce::MouseEvent& e)
     ModulePanel::mouseExit (e);
     if (isDelayArc (e.eventComponent))
     {
-        delayPlaceHovered = delayPlacePressed = false; // a press whose release went elsewhere (a menu) is over
+        delayPlacePressed = false; // a press whose release went elsewhere (a menu) is over
+        setDelayPlaceHovered (false);
         showDelayPlace();
     }
 }

@@ -2,15 +2,17 @@
 
 #include "panels/ComboBoxComponent.h"
 #include "panels/ModulePanel.h"
+#include "widgets/HeldKeys.h"
 
 #include <array>
+#include <optional>
 
 namespace tessaro::gui
 {
 /** The Space module's column: the reverb group (amount knob, time arc, type selector) above the
     delay group (amount knob, Sync switch, type selector, and one arc place showing the delay time
     in milliseconds, the delay time as a note, or, while Shift is held, the feedback). */
-class SpaceComponent : public ModulePanel
+class SpaceComponent : public ModulePanel, private juce::Timer
 {
 public:
     /** One of the three arcs of the delay place. A press first asks the panel which arc takes it, so that the
@@ -55,6 +57,8 @@ public:
     /** Watches the whole face for Shift released elsewhere once the panel has a new top-level component. */
     void parentHierarchyChanged() override;
 
+    /** The keys held are being asked for: the pointer rests on the delay place. */
+    bool isAskingForKeys() const { return isTimerRunning(); }
     /** Shows the feedback arc, or the time or note arc (by Sync), with its caption or value. */
     void updateDelayFeedbackState (bool showFeedback);
 
@@ -65,6 +69,9 @@ public:
     bool delayPlaceHovered = false;
     /** A press on the delay place is in progress. */
     bool delayPlacePressed = false;
+    /** The modifier keys held now, asked of the window system while the pointer rests on the delay place: a
+        Shift pressed or released while another window has the keyboard sends the plug-in no event. */
+    std::function<std::optional<juce::ModifierKeys>()> keysHeldNow = [this] { return heldKeys.now(); };
     juce::DrawableButton syncButton { "Delay Sync", juce::DrawableButton::ImageRaw };
     LookAndFeel knobStyle, arcStyle;
     std::unique_ptr<ComboBoxComponent> delaySelector, reverbSelector;
@@ -89,7 +96,8 @@ private:
     };
 
     /** The one place that decides what the delay place shows: the arc in view alone, its caption unless the
-        pointer is over the place, where that arc's value takes the caption's place; hidden arcs show no value. */
+        pointer is over the place, where that arc's value shows in the caption's place; hidden arcs show no
+        value. */
     void showDelayPlace();
     /** The three arcs that share the delay place. */
     std::array<DelayArc*, 3> delayArcs() noexcept { return { &delayTimeArc, &delayNoteArc, &delayFeedbackArc }; }
@@ -100,11 +108,16 @@ private:
     void followShift (const juce::ModifierKeys& modifiers);
     /** Shift held over the panel brings the feedback arc; Shift up anywhere in the face takes it away. */
     void followShiftSeenAt (const juce::MouseEvent& e);
+    /** Notes whether the pointer is over the delay place; while it is, the keys held are asked for. */
+    void setDelayPlaceHovered (bool hovered);
+    /** Follows the keys held now, while the pointer rests on the delay place. */
+    void timerCallback() override;
     /** Starts watching the face the panel is in now. */
     void watchFace();
     /** The delay arc in view: feedback, time or note. */
     juce::QELSlider& delayArcInView();
 
+    QEL::HeldKeys heldKeys;
     FaceWatch faceWatch { *this };
     juce::Component::SafePointer<juce::Component> watchedFace;
 

@@ -80,9 +80,9 @@ TEST (EQBandEditing, ADragIsOneGesturePerMovedParameter)
 {
     Fixture f;
     HostLog host (f.processor);
-    f.drag ({ { 141.25f, 49.6f }, { 141.25f, 22.4f } }); // 5 kHz, -6 dB, then +6 dB
+    f.drag ({ { 141.25f, 49.6f }, { 141.25f, 22.4f } }); // 5 kHz, -6 dB, then straight up to +6 dB
 
-    EXPECT_EQ (host.of (paramEQMidFreq), "begin value value end");
+    EXPECT_EQ (host.of (paramEQMidFreq), "begin value end") << "the unchanged frequency is not sent again";
     EXPECT_EQ (host.of (paramEQMidGain), "begin value value end");
     EXPECT_NEAR (f.value (paramEQMidFreq), 5000.0f, 5.0f);
     EXPECT_FLOAT_EQ (f.value (paramEQMidGain), 6.0f);

@@ -8,10 +8,10 @@
 //   y 70 +-----------------------------------------------+  -15 dB
 //        x(20 Hz) 15.74                  x(20 kHz) 172.76
 
+#include "panels/QELEQComponent.h"
 #include "EQViewTestSupport.h"
 #include "panels/EQBandFeed.h"
 #include "panels/EQTextFormat.h"
-#include "panels/QELEQComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,9 @@ TEST (QELEQComponent, GridAndMappingOfTheProductView)
     for (auto [db, y] : ys)
         EXPECT_NEAR (e.yForDecibels (db), y, 1e-3f) << db;
 
-    const std::pair<float, float> xs[] = { { 20.0f, 15.74f }, { 100.0f, 52.32f }, { 1000.0f, 104.66f },
-                                           { 5000.0f, 141.25f }, { 20000.0f, 172.76f } };
+    const std::pair<float, float> xs[] = {
+        { 20.0f, 15.74f }, { 100.0f, 52.32f }, { 1000.0f, 104.66f }, { 5000.0f, 141.25f }, { 20000.0f, 172.76f }
+    };
     for (auto [hz, x] : xs)
     {
         EXPECT_NEAR (e.xForFrequency (hz), x, 0.01f) << hz;
@@ -121,8 +122,9 @@ TEST (QELEQComponent, MainCurveIsTheProductOfUsedEnabledBands)
     e.recomputeCurves();
 
     const auto nearest = (size_t) std::distance (
-        e.frequencies.begin(), std::min_element (e.frequencies.begin(), e.frequencies.end(),
-                                                 [] (double a, double b) { return std::abs (a - 2000.0) < std::abs (b - 2000.0); }));
+        e.frequencies.begin(),
+        std::min_element (e.frequencies.begin(), e.frequencies.end(),
+                          [] (double a, double b) { return std::abs (a - 2000.0) < std::abs (b - 2000.0); }));
     EXPECT_NEAR (e.mainMagnitudes[nearest], 1.995, 0.01);
 
     // Repeated ticks never compound the second set into the first.
@@ -191,6 +193,31 @@ TEST (QELEQComponent, DragMovesFrequencyAndGainUnderTheModifierLocks)
     }
 }
 
+TEST (QELEQComponent, ADragMovesTheBandByThePointersOffsetAndReportsOnlyChanges)
+{
+    Editor e;
+    e.feed (0, 350.0f, 0.0f);
+    // A person's press lands on a whole pixel beside the handle's exact point.
+    const auto press = e.handlePoint (*e.bands[0]).roundToInt().toFloat() + juce::Point<float> (2.0f, -1.0f);
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto dragTo = [&] (juce::Point<float> p) { e.mouseDrag (event (e, p, left, press, true)); };
+
+    Recorder r (e);
+    e.mouseDown (event (e, press, left));
+    for (float dy : { 0.0f, -4.0f, -4.0f, -8.0f, 0.0f, 0.0f })
+        dragTo (press + juce::Point<float> (0.0f, dy));
+    EXPECT_TRUE (r.frequencies.empty()) << r.frequencies.size() << " frequency reports, the first "
+                                        << (r.frequencies.empty() ? 0.0f : r.frequencies[0].value) << " Hz";
+    ASSERT_EQ (r.gains.size(), 3u) << "-4, -8 and back to the start: each change once";
+    EXPECT_EQ (r.gains.back().value, 1.0f) << "back at the press: the gain it had";
+
+    dragTo (press + juce::Point<float> (10.0f, 0.0f));
+    ASSERT_EQ (r.frequencies.size(), 1u);
+    EXPECT_FLOAT_EQ (r.frequencies[0].value, e.frequencyAtX (e.xForFrequency (350.0f) + 10.0f));
+    EXPECT_EQ (r.gains.size(), 3u);
+    e.mouseUp (event (e, press + juce::Point<float> (10.0f, 0.0f)));
+}
+
 TEST (QELEQComponent, DragsPastTheEdgesClampTo20Hz20kHzAndTheGainRange)
 {
     Editor e;
@@ -201,7 +228,8 @@ TEST (QELEQComponent, DragsPastTheEdgesClampTo20Hz20kHzAndTheGainRange)
     {
         juce::Point<float> to;
         float hz, db;
-    } cases[] = { { { -40.0f, -30.0f }, 20.0f, 15.0f }, { { 400.0f, 200.0f }, 20000.0f, -15.0f },
+    } cases[] = { { { -40.0f, -30.0f }, 20.0f, 15.0f },
+                  { { 400.0f, 200.0f }, 20000.0f, -15.0f },
                   { { 1.0f, 1.0f }, 20.0f, 15.0f } };
     for (const auto& c : cases)
     {
@@ -309,8 +337,9 @@ TEST (QELEQComponent, TextsOfLabelsAndReadouts)
         EXPECT_EQ (QEL::Converter::frequencyLabel (l.hz, true), l.units);
     }
 
-    const std::pair<float, const char*> notes[] = { { 1000.0f, "B" }, { 440.0f, "A" }, { 10.0f, "" },
-                                                    { 20000.0f, "Eb" }, { 19950.0f, "" } };
+    const std::pair<float, const char*> notes[] = {
+        { 1000.0f, "B" }, { 440.0f, "A" }, { 10.0f, "" }, { 20000.0f, "Eb" }, { 19950.0f, "" }
+    };
     for (auto [hz, name] : notes)
         EXPECT_EQ (QEL::Converter::noteName (hz), name) << hz;
 

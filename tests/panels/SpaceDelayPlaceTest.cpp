@@ -8,6 +8,8 @@
 #include "PanelTestSupport.h"
 #include "StandInPeer.h"
 
+#include <array>
+#include <optional>
 #include <vector>
 
 using namespace tessaro::gui;
@@ -23,6 +25,8 @@ enum class Do
     shiftDown,
     shiftUp,
     shiftUpUnheard,
+    shiftDownUnheard,
+    keysAsked,
     altDown,
     altUp,
     toDelayPlace,
@@ -37,6 +41,7 @@ enum class Do
     focusGain,
     focusNothing,
     windowLosesFocus,
+    windowGainsFocus,
     syncOff,
 };
 
@@ -54,6 +59,11 @@ struct Face : juce::Component
         addAndMakeVisible (gain);
         for (auto* arc : { &space.delayTimeArc, &space.delayNoteArc, &space.delayFeedbackArc })
             arc->clock = [this] { return clockMs; };
+        space.keysHeldNow = [this]
+        {
+            ++keysAskedFor;
+            return std::optional<juce::ModifierKeys> (keys);
+        };
         addToDesktop (0);
         setVisible (true);
     }
@@ -75,6 +85,13 @@ struct Face : juce::Component
             case Do::shiftDown: keysChange (keys.withFlags (juce::ModifierKeys::shiftModifier)); break;
             case Do::shiftUp: keysChange (keys.withoutFlags (juce::ModifierKeys::shiftModifier)); break;
             case Do::shiftUpUnheard: keys = keys.withoutFlags (juce::ModifierKeys::shiftModifier); break;
+            case Do::shiftDownUnheard: keys = keys.withFlags (juce::ModifierKeys::shiftModifier); break;
+            case Do::keysAsked:
+            {
+                const int before = keysAskedFor;
+                EXPECT_TRUE (gui_test::pumpUntil ([&] { return keysAskedFor > before; })) << "the keys held now";
+                break;
+            }
             case Do::altDown: keysChange (keys.withFlags (juce::ModifierKeys::altModifier)); break;
             case Do::altUp: keysChange (keys.withoutFlags (juce::ModifierKeys::altModifier)); break;
             case Do::toDelayPlace: pointerTo (delayPlace); break;
@@ -83,10 +100,11 @@ struct Face : juce::Component
             case Do::toGainPanel: pointerTo ({ 300, 500 }); break;
             case Do::outOfWindow: pointerTo (outside); break;
             case Do::press:
+                valuesAtPress = delayValues();
                 buttons = juce::ModifierKeys::leftButtonModifier;
                 pointerTo (at);
                 break;
-            case Do::dragUp: pointerTo (at - juce::Point<int> (0, 20)); break;
+            case Do::dragUp: pointerTo (at - juce::Point<int> (0, 60)); break;
             case Do::release:
                 buttons = 0;
                 pointerTo (at);
@@ -97,6 +115,10 @@ struct Face : juce::Component
             case Do::windowLosesFocus:
                 window->focused = false;
                 window->handleFocusLoss();
+                break;
+            case Do::windowGainsFocus:
+                window->focused = true;
+                window->handleFocusGain();
                 break;
             case Do::syncOff:
                 space.parameters.getParameter (Params::paramSpaceDelaySync)->setValueNotifyingHost (0.0f);
@@ -144,6 +166,29 @@ struct Face : juce::Component
         return { arc == "feedback" ? "Feedback" : "Time", slider.getTextFromValue (slider.getValue()) };
     }
 
+    /** The values of the time, note and feedback parameters. */
+    std::array<float, 3> delayValues() const
+    {
+        std::array<float, 3> values {};
+        const juce::String ids[] = { Params::paramSpaceDelayTime, Params::paramSpaceDelayNote,
+                                     Params::paramSpaceDelayFeedback };
+        for (size_t i = 0; i < 3; ++i)
+            values[i] = space.parameters.getParameter (ids[i])->getValue();
+        return values;
+    }
+
+    /** The arcs whose parameters moved since the last press ("time", "note", "feedback"). */
+    juce::String arcsEditedSincePress() const
+    {
+        const auto now = delayValues();
+        const char* names[] = { "time", "note", "feedback" };
+        juce::StringArray edited;
+        for (size_t i = 0; i < 3; ++i)
+            if (now[i] != valuesAtPress[i])
+                edited.add (names[i]);
+        return edited.isEmpty() ? "none" : edited.joinIntoString ("+");
+    }
+
     /** JUCE has the pointer over the delay place: on one of its arcs (even one hidden since it got there). */
     bool overDelayPlace() const
     {
@@ -158,6 +203,8 @@ struct Face : juce::Component
     int buttons = 0;
     juce::Point<int> at { -100, -100 };
     double clockMs = 10000.0;
+    int keysAskedFor = 0;
+    std::array<float, 3> valuesAtPress {};
     static constexpr juce::Point<int> delayPlace { 101, 530 }, outside { -100, -100 };
 
 private:
@@ -274,6 +321,62 @@ TEST_F (SpaceDelayPlaceTest, OneArcAndOneMatchingTextWhateverOrderKeysFocusAndPo
             { Do::release, "feedback" },
             { Do::shiftUp, "note" },
             { Do::toDelayPlace, "note" } } },
+        { "Shift released with the keyboard elsewhere and the pointer resting on the arc, then a press there",
+          { { Do::toDelayPlace },
+            { Do::shiftDown, "feedback" },
+            { Do::windowLosesFocus },
+            { Do::shiftUpUnheard },
+            { Do::keysAsked, "note" },
+            { Do::press, "note" },
+            { Do::dragUp, "note" },
+            { Do::release, "note" } } },
+        { "Shift pressed with the keyboard elsewhere and the pointer resting on the arc, then a press there",
+          { { Do::toDelayPlace },
+            { Do::windowLosesFocus },
+            { Do::shiftDownUnheard },
+            { Do::keysAsked, "feedback" },
+            { Do::press, "feedback" },
+            { Do::dragUp, "feedback" },
+            { Do::release, "feedback" } } },
+        { "Shift released unheard and a press at once, before the keys are asked for",
+          { { Do::toDelayPlace },
+            { Do::shiftDown, "feedback" },
+            { Do::windowLosesFocus },
+            { Do::shiftUpUnheard },
+            { Do::press, "note" },
+            { Do::dragUp, "note" },
+            { Do::release, "note" } } },
+        { "Shift released outside the window, the pointer back onto the arc in one motion",
+          { { Do::toDelayPlace },
+            { Do::shiftDown, "feedback" },
+            { Do::outOfWindow },
+            { Do::shiftUpUnheard },
+            { Do::toDelayPlace, "note" },
+            { Do::press, "note" },
+            { Do::dragUp, "note" },
+            { Do::release, "note" } } },
+        { "Shift pressed outside the window, the pointer onto the arc in one motion",
+          { { Do::outOfWindow },
+            { Do::shiftDownUnheard },
+            { Do::toDelayPlace, "feedback" },
+            { Do::press, "feedback" },
+            { Do::dragUp, "feedback" },
+            { Do::release, "feedback" } } },
+        { "Shift held over Gain, the pointer onto the arc in one motion, a press without moving",
+          { { Do::toGainPanel },
+            { Do::shiftDown, "note" },
+            { Do::toDelayPlace, "feedback" },
+            { Do::press, "feedback" },
+            { Do::dragUp, "feedback" },
+            { Do::release, "feedback" } } },
+        { "the window loses the focus, Shift released, the focus back, the pointer resting on the arc",
+          { { Do::toDelayPlace },
+            { Do::shiftDown, "feedback" },
+            { Do::windowLosesFocus },
+            { Do::shiftUpUnheard },
+            { Do::windowGainsFocus },
+            { Do::keysAsked, "note" },
+            { Do::alongDelayPlace, "note" } } },
         { "Sync turned off while Shift shows the feedback arc",
           { { Do::toDelayPlace },
             { Do::shiftDown, "feedback" },
@@ -287,6 +390,8 @@ TEST_F (SpaceDelayPlaceTest, OneArcAndOneMatchingTextWhateverOrderKeysFocusAndPo
     {
         set (Params::paramSpaceDelaySync, 1.0f);
         set (Params::paramSpaceDelayFeedback, 0.0f);
+        for (const auto& id : { Params::paramSpaceDelayTime, Params::paramSpaceDelayNote })
+            parameter (id).setValueNotifyingHost (0.2f); // room for a drag up
         Face face (state, &initializer, *processor);
         for (size_t i = 0; i < c.steps.size(); ++i)
         {
@@ -300,16 +405,17 @@ TEST_F (SpaceDelayPlaceTest, OneArcAndOneMatchingTextWhateverOrderKeysFocusAndPo
             }
             ASSERT_TRUE (arc == "time" || arc == "note" || arc == "feedback") << arc;
 
-            // The caption while the pointer is off the place, at most the value of the arc in view while it is on.
+            // The caption while the pointer is off the place, the value of the arc in view while it is on.
             const auto texts = face.textsOverDelayPlace();
             const auto [caption, value] = face.textsOf (arc);
-            if (face.overDelayPlace())
+            const bool over = face.overDelayPlace();
+            EXPECT_EQ (texts, juce::StringArray (over ? value : caption)) << texts.joinIntoString (" | ");
+            // The keys held are asked for only while the pointer rests on the place.
+            EXPECT_EQ (face.space.isAskingForKeys(), over);
+            // A drag edits the arc in view, the one the face showed at the press.
+            if (c.steps[i].action == Do::dragUp)
             {
-                EXPECT_TRUE (texts.isEmpty() || texts == juce::StringArray (value)) << texts.joinIntoString (" | ");
-            }
-            else
-            {
-                EXPECT_EQ (texts, juce::StringArray (caption)) << texts.joinIntoString (" | ");
+                EXPECT_EQ (face.arcsEditedSincePress(), arc);
             }
         }
     }

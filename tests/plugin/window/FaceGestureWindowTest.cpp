@@ -186,3 +186,140 @@ TEST_F (FaceGestureWindowTest, TypeSelectorArrowClicksAreOneGesturePerStep)
     EXPECT_EQ (host.events(), threeGestures);
     EXPECT_EQ (selector.label.getText(), "Warm Tube");
 }
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace
+{
+/** The X server's own pointer and keyboard, driven through XTest as a person's hands drive them, with the
+    keyboard focus on no window: the plug-in's window hears no key, only what its pointer events carry. */
+struct ServerHands
+{
+    ServerHands() : display (XOpenDisplay (nullptr))
+    {
+        if (display != nullptr)
+            shiftKey = XKeysymToKeycode (display, XK_Shift_L);
+    }
+
+    ~ServerHands()
+    {
+        if (display == nullptr)
+            return;
+        shift (false);
+        XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+
+    /** The keyboard to no window: key presses and releases reach no client. */
+    void keyboardToNoWindow()
+    {
+        XSetInputFocus (display, None, RevertToNone, CurrentTime);
+        XSync (display, False);
+    }
+
+    void shift (bool down)
+    {
+        XTestFakeKeyEvent (display, shiftKey, down ? True : False, CurrentTime);
+        XSync (display, False);
+    }
+
+    /** The pointer to a point of the screen in one motion event. */
+    void moveTo (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XSync (display, False);
+    }
+
+    void button (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XSync (display, False);
+    }
+
+    Display* display;
+    KeyCode shiftKey = 0;
+};
+} // namespace
+
+// With the real X server's keys and pointer, the keyboard on no window: Shift pressed away from the window and
+// the pointer brought onto the delay place in one motion shows the feedback arc with its value at once; Shift
+// released there, with no event reaching the plug-in and the pointer at rest, brings back the time arc with its
+// value; a press without moving then edits the time, the arc in view.
+TEST_F (FaceGestureWindowTest, ServerShiftAndPointerShowOneArcWithItsValueAndThePressEditsIt)
+{
+    ServerHands hands;
+    int unused = 0;
+    if (hands.display == nullptr || ! XTestQueryExtension (hands.display, &unused, &unused, &unused, &unused))
+        GTEST_SKIP() << "no XTest on this display";
+    auto& space = editor->mainPanel.spacePanel;
+    parameter (Params::paramSpaceDelaySync).setValueNotifyingHost (0.0f); // the millisecond arc
+    parameter (Params::paramSpaceDelayTime).setValueNotifyingHost (0.2f);
+    deliverPostedCalls();
+    int keysAsked = 0;
+    space.keysHeldNow = [&, serverKeys = space.keysHeldNow]
+    {
+        ++keysAsked;
+        return serverKeys();
+    };
+    const auto place = editor->localPointToGlobal (inWindow (space, { 101, 530 })).roundToInt();
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto onThePlace = [&]
+    {
+        auto* under = mouse.getComponentUnderMouse();
+        return under == &space.delayTimeArc || under == &space.delayFeedbackArc;
+    };
+    const auto textsShown = [&]
+    {
+        juce::StringArray texts;
+        for (auto* arc : { &space.delayTimeArc, &space.delayNoteArc, &space.delayFeedbackArc })
+            if (auto* popup = arc->getPopup(); popup != nullptr && popup->isVisible())
+                texts.add (popup->getText());
+        for (auto* caption : { &space.delayTimeCaption, &space.feedbackCaption })
+            if (caption->isVisible())
+                texts.add (caption->getText());
+        return texts;
+    };
+    const auto valueOfArc = [] (juce::QELSlider& arc) { return arc.getTextFromValue (arc.getValue()); };
+
+    hands.keyboardToNoWindow();
+    hands.shift (true);
+    hands.moveTo (place);
+    ASSERT_TRUE (waitUntil (onThePlace, "the pointer on the delay place"));
+    deliverPostedCalls();
+    EXPECT_TRUE (space.delayFeedbackArc.isVisible());
+    EXPECT_FALSE (space.delayTimeArc.isVisible());
+    EXPECT_EQ (textsShown(), juce::StringArray (valueOfArc (space.delayFeedbackArc)));
+
+    // Shift released, pressed and released again with no key event reaching the window and the pointer at rest.
+    for (const bool shiftDown : { false, true, false })
+    {
+        hands.shift (shiftDown);
+        const int asked = keysAsked;
+        ASSERT_TRUE (waitUntil ([&] { return keysAsked > asked; }, "the keys held asked for"));
+        deliverPostedCalls();
+        auto& shown = shiftDown ? space.delayFeedbackArc : space.delayTimeArc;
+        auto& hidden = shiftDown ? space.delayTimeArc : space.delayFeedbackArc;
+        EXPECT_TRUE (shown.isVisible()) << "Shift " << (shiftDown ? "down" : "up");
+        EXPECT_FALSE (hidden.isVisible());
+        EXPECT_EQ (textsShown(), juce::StringArray (valueOfArc (shown)));
+    }
+
+    const float feedbackBefore = valueOf (Params::paramSpaceDelayFeedback);
+    const float timeBefore = valueOf (Params::paramSpaceDelayTime);
+    GestureRecorder feedbackHost (parameter (Params::paramSpaceDelayFeedback));
+    GestureRecorder timeHost (parameter (Params::paramSpaceDelayTime));
+    hands.button (true);
+    hands.moveTo (place - juce::Point<int> (0, 40));
+    hands.button (false);
+    ASSERT_TRUE (waitUntil ([&] { return ! timeHost.events().empty() && timeHost.events().back() == "end"; },
+                            "the time's gesture ended"));
+    EXPECT_GT (valueOf (Params::paramSpaceDelayTime), timeBefore);
+    EXPECT_EQ (valueOf (Params::paramSpaceDelayFeedback), feedbackBefore);
+    EXPECT_TRUE (feedbackHost.events().empty());
+    EXPECT_TRUE (space.delayTimeArc.isVisible());
+    hands.moveTo (editor->getScreenBounds().getBottomRight() + juce::Point<int> (50, 50));
+}
