@@ -305,9 +305,16 @@ TEST (GainModule, SwitchedOnAfterARestAndAResetItPlaysAsANewModule)
         used->reset();
         const auto actual = playAfterReset (*used);
 
+        // Counted over both channels: how much of the render, and how loud, the old audio changed.
+        int differing = 0, first = -1;
+        float largest = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < expected.getNumSamples(); ++i)
-                ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i))
-                    << "channel " << ch << ", sample " << i;
+                if (actual.getSample (ch, i) != expected.getSample (ch, i))
+                {
+                    first = differing++ == 0 ? i : first;
+                    largest = std::max (largest, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+                }
+        EXPECT_EQ (differing, 0) << "from sample " << first << ", by up to " << largest;
     }
 }
