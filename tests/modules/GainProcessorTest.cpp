@@ -255,3 +255,66 @@ TEST (GainModule, AfterLoudMaterialARestartRendersAsANewOne)
                 ASSERT_EQ (actual.getSample (0, i), expected.getSample (0, i)) << i;
         }
 }
+
+// Off after loud material, reset by the host while off (its dry path then reads as silence) and switched on: the
+// module plays what a new one does that rested through the same blocks and switched on at the same one, to the
+// bit. Its catch-up replays the dry path's history into the limiter; not a sample from before the reset may be in
+// it (with blocks of the prepared size that replay reads the whole dry path, its oldest place included).
+TEST (GainModule, SwitchedOnAfterARestAndAResetItPlaysAsANewModule)
+{
+    struct Case
+    {
+        int preparedBlock, blockSize, offBlocks; // blocks still off after the reset
+    };
+    for (const auto c : { Case { 256, 256, 0 }, Case { 256, 256, 1 }, Case { 64, 64, 0 }, Case { 64, 64, 3 },
+                          Case { 100, 100, 0 }, Case { 256, 64, 0 }, Case { 256, 100, 2 } })
+    {
+        SCOPED_TRACE ("prepared for " + std::to_string (c.preparedBlock) + ", blocks of " +
+                      std::to_string (c.blockSize) + ", on after " + std::to_string (c.offBlocks));
+        const auto make = [&] (bool on)
+        {
+            auto g = std::make_unique<GainProcessor>();
+            g->setLimit (true);
+            g->setBypass (on);
+            g->prepare ({ rate, (juce::uint32) c.preparedBlock, 2 });
+            return g;
+        };
+        // Off through offBlocks blocks, then on: a quiet tone the limiter leaves alone unless it heard old audio.
+        const auto playAfterReset = [&] (GainProcessor& g)
+        {
+            auto buffer = sine (220.0, rate, 16384, 0.4f);
+            for (int start = 0, block = 0; start < buffer.getNumSamples(); start += c.blockSize, ++block)
+            {
+                if (block == c.offBlocks)
+                    g.setBypassSmooth (true);
+                const int n = std::min (c.blockSize, buffer.getNumSamples() - start);
+                float* channels[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (1, start) };
+                g.process (channels, channels, n, 2, 2);
+            }
+            return buffer;
+        };
+
+        const auto expected = playAfterReset (*make (false));
+
+        auto used = make (true);
+        auto loud = sine (330.0, rate, 8192, 10.0f);
+        runInBlocks (*used, loud, c.blockSize);
+        used->setBypassSmooth (false);
+        auto rest = sine (330.0, rate, 8192, 10.0f); // the dry path fills with loud audio while the stages rest
+        runInBlocks (*used, rest, c.blockSize);
+        used->reset();
+        const auto actual = playAfterReset (*used);
+
+        // Counted over both channels: how much of the render, and how loud, the old audio changed.
+        int differing = 0, first = -1;
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                if (actual.getSample (ch, i) != expected.getSample (ch, i))
+                {
+                    first = differing++ == 0 ? i : first;
+                    largest = std::max (largest, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+                }
+        EXPECT_EQ (differing, 0) << "from sample " << first << ", by up to " << largest;
+    }
+}

@@ -127,3 +127,58 @@ TEST (MultiplyModule, SwitchedOnAfterARestTheDrySignalCarriesOnExactly)
                 << "block " << blockSize << ", sample " << i;
     }
 }
+
+// Off after loud material, reset by the host while off and switched on: the module plays what a new one does that
+// rested through the same blocks and switched on at the same one, to the bit. Its latency line is refilled from the
+// dry path's history, which holds nothing from before the reset (with blocks of the prepared size the refill reads
+// the whole dry path, its oldest place included).
+TEST (MultiplyModule, SwitchedOnAfterARestAndAResetItPlaysAsANewModule)
+{
+    constexpr double rate = 48000.0;
+    for (const int offBlocks : { 0, 1, 5 })
+    {
+        SCOPED_TRACE ("on after " + std::to_string (offBlocks));
+        const auto make = [&] (bool on)
+        {
+            auto m = std::make_unique<MultiplyProcessor>();
+            m->setAmount (50.0f);
+            m->setBypass (on);
+            m->prepare ({ rate, 256, 2 });
+            return m;
+        };
+        const auto playAfterReset = [&] (MultiplyProcessor& m)
+        {
+            auto buffer = sine (220.0, rate, 16384, 0.4f);
+            for (int start = 0, block = 0; start < buffer.getNumSamples(); start += 256, ++block)
+            {
+                if (block == offBlocks)
+                    m.setBypassSmooth (true);
+                float* channels[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (1, start) };
+                m.process (channels, channels, 256, 2, 2);
+            }
+            return buffer;
+        };
+
+        const auto expected = playAfterReset (*make (false));
+
+        auto used = make (true);
+        auto loud = sine (330.0, rate, 8192, 0.9f);
+        runInBlocks (*used, loud, 256);
+        used->setBypassSmooth (false);
+        auto rest = sine (330.0, rate, 8192, 0.9f);
+        runInBlocks (*used, rest, 256);
+        used->reset();
+        const auto actual = playAfterReset (*used);
+
+        int differing = 0;
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                if (actual.getSample (ch, i) != expected.getSample (ch, i))
+                {
+                    ++differing;
+                    largest = std::max (largest, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+                }
+        EXPECT_EQ (differing, 0) << "by up to " << largest;
+    }
+}

@@ -585,3 +585,21 @@ TEST (QelVocalMultiplier, TheOctaveVoiceOfASpokenPhraseSpeaksAnOctaveLower)
     EXPECT_NEAR (lower / voice, 2.0, 0.2) << voice << " vs " << lower << " samples";
 }
 } // namespace
+
+// Two restarts of the stream less than a shifter's clearing apart (a host that stops, plays a block and stops
+// again) after loud voices: the silence that follows comes out silent, with no voice replaying what it sang.
+TEST (QelVocalMultiplier, TwoResetsCloseTogetherReplayNoVoice)
+{
+    for (const int between : { 128, 512, 1000 })
+    {
+        auto multiplier = makeMultiplier ({ 100.0f, 50.0f, 100.0f, 0.0f });
+        render (*multiplier, mono (spacetest::formantBuzz (180.0, 900.0, 48000.0, 12288)));
+        multiplier->reset();
+        render (*multiplier, mono (spacetest::formantBuzz (180.0, 900.0, 48000.0, between)));
+        multiplier->reset();
+        const auto silence = render (*multiplier, mono (std::vector<float> (24576, 0.0f)));
+
+        EXPECT_EQ (spacetest::peak (silence[0].data(), silence[0].size()), 0.0f) << between;
+        EXPECT_EQ (spacetest::peak (silence[1].data(), silence[1].size()), 0.0f) << between;
+    }
+}

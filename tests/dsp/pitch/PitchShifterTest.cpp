@@ -309,3 +309,39 @@ TEST (DelayLinePitchShifter, BlocksGiveTheSamplesSingleStepsGive)
         }
     }
 }
+
+// A reset puts the loud buffer aside and clears it a little with each block after; a second reset before that
+// clearing ends (under 1024 shifted samples later, half that with two channels) must still bring back a silent
+// buffer: silence in then gives silence out, exactly, for as long as the buffer could replay anything.
+TEST (DelayLinePitchShifter, TwoResetsCloseTogetherReplayNothing)
+{
+    for (const int channels : { 1, 2 })
+        for (const int between : { 1, 100, 511, 1023 })
+            for (const float ratio : { 1.0f, 0.94387f, 1.5f })
+            {
+                QEL::PitchShifter<float, QEL::DLLinear> shifter;
+                shifter.prepare (channels);
+                shifter.ratio = ratio;
+                const auto run = [&] (std::vector<float> signal)
+                {
+                    float peak = 0.0f;
+                    for (int start = 0; start < (int) signal.size(); start += 64)
+                        for (int ch = 0; ch < channels; ++ch)
+                        {
+                            const int n = std::min (64, (int) signal.size() - start);
+                            std::vector<float> block (signal.begin() + start, signal.begin() + start + n);
+                            shifter.processBlock (ch, block.data(), block.data(), n);
+                            for (const float y : block)
+                                peak = std::max (peak, std::abs (y));
+                        }
+                    return peak;
+                };
+
+                run (sine (440.0, 48000.0, 12000, 0.9f));
+                shifter.reset();
+                run (sine (440.0, 48000.0, between, 0.9f));
+                shifter.reset();
+                EXPECT_EQ (run (std::vector<float> (3 * 4096, 0.0f)), 0.0f)
+                    << channels << " channels, " << between << " samples between the resets, ratio " << ratio;
+            }
+}

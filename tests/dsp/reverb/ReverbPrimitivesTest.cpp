@@ -479,6 +479,126 @@ TEST (ReverbPrimitives, OutputDoesNotDependOnTheBlockSize)
 }
 
 // Block pops and pushes give what the same number of single pops and pushes give, across the ring's wrap.
+namespace
+{
+// Noise of the given level through a primitive in blocks of blockSize; returns the whole output.
+template <typename Primitive, typename Run>
+std::vector<double> renderNoise (Primitive& primitive, Run process, int blockSize, int total, std::uint32_t seed,
+                                 double level)
+{
+    std::vector<double> in ((std::size_t) total), out;
+    for (auto& x : in)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = level * ((double) (seed >> 8) / 8388608.0 - 1.0);
+    }
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min (blockSize, total - start);
+        const double* y = process (primitive, in.data() + start, n);
+        out.insert (out.end(), y, y + n);
+    }
+    return out;
+}
+
+// Full-scale noise through one primitive, a restart, then quiet noise: the render after the restart must be a new
+// primitive's, bit for bit, at block sizes that do and do not divide the modulation updates (8 samples) and at
+// blocks longer than a whole store. The loud part ends between two updates.
+template <typename Make, typename Run>
+void expectRestartRendersAsNew (Make make, Run process, int storeLength, const std::string& name)
+{
+    for (const int blockSize : { 1, 7, 32, 100, 2048 })
+    {
+        const int total = 2 * storeLength + 3000;
+        auto fresh = make();
+        const auto expected = renderNoise (*fresh, process, blockSize, total, 77u, 0.25);
+
+        auto used = make();
+        renderNoise (*used, process, blockSize, storeLength + 1003, 5u, 1.0);
+        used->Restart();
+        const auto actual = renderNoise (*used, process, blockSize, total, 77u, 0.25);
+        const auto differs = std::mismatch (expected.begin(), expected.end(), actual.begin());
+        EXPECT_EQ (differs.first, expected.end())
+            << name << ", blocks of " << blockSize << ": first difference at " << (differs.first - expected.begin());
+    }
+}
+} // namespace
+
+// A restart makes the store read as zeros until written again instead of clearing it: each primitive restarted
+// after loud noise renders what a new one does, with both taps of the all-pass's interpolation checked for stale
+// places apart, delays shorter than a modulation update and close to the store's length, modulated or not.
+TEST (ReverbPrimitives, AfterLoudNoiseARestartedPrimitiveRendersAsANewOne)
+{
+    const int allpassStore = CloudSeed::ModulatedAllpass().bufferLength;
+    for (const int delay : { 1, 5, 9, 400, allpassStore - 3 })
+        for (const bool interpolate : { true, false })
+            for (const float depth : { 0.0f, 6.0f })
+            {
+                const auto make = [&]
+                {
+                    auto stage = std::make_unique<CloudSeed::ModulatedAllpass> (5);
+                    stage->SetBufferSize (2048);
+                    stage->feedback = 0.65;
+                    stage->sampleDelay = delay;
+                    stage->interpolationEnabled = interpolate;
+                    stage->modRate = 1.0 / 900.0;
+                    stage->modAmountTarget = depth;
+                    stage->SettleDepth();
+                    return stage;
+                };
+                expectRestartRendersAsNew (
+                    make,
+                    [] (auto& p, const double* x, int n)
+                    {
+                        p.ProcessWithMod (x, n);
+                        return p.GetOutput();
+                    },
+                    allpassStore,
+                    "all-pass, delay " + std::to_string (delay) + (interpolate ? ", interpolated" : "") + ", depth " +
+                        std::to_string ((int) depth));
+            }
+
+    for (const int delay : { 0, 5, 300, 1498 })
+    {
+        const auto make = [&]
+        {
+            auto line = std::make_unique<CloudSeed::ModulatedDelay> (1500, delay, 3);
+            line->SetBufferSize (2048);
+            line->modRate = 1.0 / 700.0;
+            line->modAmountTarget = delay > 10 ? 4.0f : 0.0f;
+            line->SettleDepth();
+            return line;
+        };
+        expectRestartRendersAsNew (
+            make,
+            [] (auto& p, const double* x, int n)
+            {
+                p.Process (x, n);
+                return p.GetOutput();
+            },
+            1500, "delay " + std::to_string (delay));
+    }
+
+    const auto makeTaps = []
+    {
+        auto taps = std::make_unique<CloudSeed::MultitapDiffuser>();
+        taps->SetSamplerate (48000, 2048);
+        taps->count = 25;
+        taps->lengthSamples = 9600.0;
+        taps->decay = 0.5;
+        taps->Update();
+        return taps;
+    };
+    expectRestartRendersAsNew (
+        makeTaps,
+        [] (auto& p, const double* x, int n)
+        {
+            p.Process (x, n);
+            return p.GetOutput();
+        },
+        9600, "multitap");
+}
+
 TEST (FeedbackStore, BlocksMatchSingleSteps)
 {
     CloudSeed::FeedbackStore single, blocks;

@@ -159,3 +159,62 @@ TEST (SampleDelay, ChannelsKeepTheirOwnPositions)
     EXPECT_EQ (first, (std::vector<float> { 0, 0, 0, 1 }));
     EXPECT_EQ (second, (std::vector<float> { 2, 3, 4, 5 }));
 }
+
+// After loud material and a reset, the line holds only what went in since: every read of its history, of any
+// length and skipping any number of the newest samples, gives that input where it reaches and exactly 0 before
+// it, the oldest place of the ring included (a whole-ring read, as the Gain module's catch-up after a rest makes
+// with blocks of the prepared size). Fed through blocks of every size against the prepared one, or pushed.
+TEST (SampleDelay, AfterAResetEveryHistoryReadHoldsOnlyInputSinceIt)
+{
+    constexpr int maxDelay = 50, preparedBlock = 16, ringLength = maxDelay + preparedBlock;
+    const auto loud = noise (20 * ringLength);
+
+    for (const int blockSize : { 1, 7, 16, 23 })
+        for (const bool pushed : { false, true })
+            for (const int sinceReset : { 0, 1, 7, 16, 37, ringLength - 1, ringLength, ringLength + 1, 150 })
+            {
+                QEL::SampleDelay line (maxDelay);
+                line.prepare (1, maxDelay, preparedBlock);
+                line.setDelay (37);
+                auto before = loud[0];
+                for (int start = 0; start < (int) before.size(); start += blockSize)
+                    line.processChannel (0, before.data() + start, std::min (blockSize, (int) before.size() - start));
+                line.reset();
+
+                // Input since the reset, none of it 0: a read of a stale place cannot pass for it.
+                std::vector<float> since ((size_t) sinceReset);
+                for (int i = 0; i < sinceReset; ++i)
+                    since[(size_t) i] = (float) (i + 1);
+                auto block = since;
+                for (int start = 0; start < sinceReset; start += blockSize)
+                {
+                    const int n = std::min (blockSize, sinceReset - start);
+                    if (pushed)
+                        line.push (0, block.data() + start, n);
+                    else
+                        line.processChannel (0, block.data() + start, n);
+                }
+
+                int wrongReads = 0, firstWrongLength = -1, firstWrongSkip = -1;
+                std::vector<float> history ((size_t) ringLength);
+                for (int length = 0; length <= ringLength; ++length)
+                    for (int skip = 0; length + skip <= ringLength; ++skip)
+                    {
+                        std::fill (history.begin(), history.end(), -1.0f);
+                        ASSERT_TRUE (line.readHistory (0, history.data(), length, skip));
+                        for (int k = 0; k < length; ++k)
+                        {
+                            const int at = sinceReset - skip - length + k; // index into the input since the reset
+                            if (history[(size_t) k] != (at >= 0 ? since[(size_t) at] : 0.0f) && wrongReads++ == 0)
+                            {
+                                firstWrongLength = length;
+                                firstWrongSkip = skip;
+                            }
+                        }
+                    }
+                EXPECT_EQ (wrongReads, 0)
+                    << "blocks of " << blockSize << (pushed ? " pushed" : " processed") << ", " << sinceReset
+                    << " samples since the reset; first wrong read: " << firstWrongLength << " samples skipping "
+                    << firstWrongSkip;
+            }
+}
