@@ -9,6 +9,7 @@ void TimelineRestart::prepare (double sampleRate) noexcept
 {
     const double rate = std::max (1.0, sampleRate);
     settleSamples = (juce::int64) std::ceil (settleSeconds * rate);
+    rehearsalSamples = std::max<juce::int64> (1, (juce::int64) std::ceil (rehearsalSeconds * rate));
     quietRun = std::min (quietRun, settleSamples);
     if (rate != preparedRate)
     {
@@ -43,6 +44,21 @@ bool TimelineRestart::startsAgain (bool playing, std::optional<juce::int64> posi
 
     // A chain that has run nothing since it started is already where a new one is.
     return (starts || jumps) && processedSinceStart > 0 && isStill();
+}
+
+bool TimelineRestart::rehearsesStart (bool stopped, int numSamples) noexcept
+{
+    // Counted from the block after the chain last started, so a restart is never rehearsed twice in one block.
+    if (! stopped || processedSinceStart == 0 || ! isStill())
+    {
+        sinceRehearsal = 0;
+        return false;
+    }
+    sinceRehearsal += std::max (0, numSamples);
+    if (sinceRehearsal < rehearsalSamples)
+        return false;
+    sinceRehearsal = 0;
+    return true;
 }
 
 bool TimelineRestart::isJump (juce::int64 position) const noexcept

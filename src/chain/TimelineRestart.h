@@ -22,6 +22,8 @@ public:
     static constexpr double settleSeconds = 12.0;
     /** The level no sample of a quiet stretch reaches: a tail below it is far below hearing. */
     static constexpr float quietLevel = 1.0e-6f;
+    /** How often a stopped, still chain is started again ahead of a start (rehearsesStart). */
+    static constexpr double rehearsalSeconds = 0.02;
     /** The fastest a host's position moves per sample played without it counting as a jump. */
     static constexpr int maxPlayRate = 4;
 
@@ -40,6 +42,13 @@ public:
         it); true when the chain should start again before that block. */
     bool startsAgain (bool playing, std::optional<juce::int64> position, int numSamples) noexcept;
 
+    /** Takes a block of `numSamples`, before startsAgain: `stopped` when the host reports a transport that is not
+        playing (without one, no start ever comes). True once every rehearsalSeconds of stopped audio during which a
+        start would start the chain again: the chain is then started again ahead (it is still, so nothing heard
+        changes), and the restart's code and state are in the caches when playback starts, so the start's block
+        costs about what an ordinary one does. */
+    bool rehearsesStart (bool stopped, int numSamples) noexcept;
+
     /** Notes a processed stretch: whether its input and its output were quiet. */
     void noteStretch (bool inputQuiet, bool outputQuiet, int numSamples) noexcept;
 
@@ -57,6 +66,8 @@ private:
     juce::int64 settleSamples = 0;
     juce::int64 processedSinceStart = 0; // samples the chain ran since it last started
     juce::int64 quietRun = 0;            // samples quiet in and out, up to the settle time
+    juce::int64 rehearsalSamples = 1;    // rehearsalSeconds at the prepared rate
+    juce::int64 sinceRehearsal = 0;      // stopped, still samples since the last rehearsal
     bool heardSinceStart = false;        // any input sample at or above quietLevel since the chain last started
     bool wasPlaying = false;
     std::optional<juce::int64> lastPosition; // where the last playing block was, when the host said

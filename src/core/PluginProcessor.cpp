@@ -129,6 +129,11 @@ void OrvaneTessaroAudioProcessor::followHost (int numSamples)
     if (position)
         if (const auto time = position->getTimeInSamples())
             samples = *time;
+    if (timelineRestart.rehearsesStart (position && ! playing, numSamples))
+    {
+        tessaroProcessor.restart();
+        timelineRestart.chainStarted();
+    }
     if (timelineRestart.startsAgain (playing, samples, numSamples))
         restartChain();
 }

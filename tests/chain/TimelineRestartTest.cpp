@@ -188,3 +188,42 @@ TEST (TimelineRestart, QuietMeansBelowMinus120dB)
     EXPECT_FALSE (TimelineRestart::isQuiet (broken, 1, 3));
 }
 } // namespace
+
+// While stopped and still, the chain is started again ahead once every rehearsal time (20 samples at 1 kHz: every
+// block here), so the start finds the restart warm; never while playing, without a transport, or while a tail
+// may still be heard.
+TEST (TimelineRestart, RehearsesTheStartOnlyWhileStoppedAndStill)
+{
+    struct Case
+    {
+        const char* name;
+        bool stopped, sound;
+        int rehearsals;
+    };
+    for (const auto& c : { Case { "stopped, silence", true, false, 10 }, Case { "no transport", false, false, 0 },
+                           Case { "stopped, sound in", true, true, 0 } })
+    {
+        SCOPED_TRACE (c.name);
+        auto restart = prepared();
+        int rehearsals = 0;
+        for (int k = 0; k < 10; ++k)
+        {
+            restart.noteStretch (! c.sound, ! c.sound, block);
+            if (restart.rehearsesStart (c.stopped, block))
+            {
+                ++rehearsals;
+                restart.chainStarted();
+            }
+        }
+        EXPECT_EQ (rehearsals, c.rehearsals);
+    }
+
+    auto restart = prepared();
+    idle (restart, 1, true);
+    idle (restart, 119);
+    EXPECT_FALSE (restart.rehearsesStart (true, block)) << "one block short of the settle time";
+    idle (restart, 1);
+    EXPECT_TRUE (restart.rehearsesStart (true, block)) << "settled";
+    restart.chainStarted();
+    EXPECT_FALSE (restart.rehearsesStart (true, block)) << "nothing ran since";
+}

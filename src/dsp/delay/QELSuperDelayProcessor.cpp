@@ -3,8 +3,10 @@
 #include "dsp/base/TimeUtils.h"
 #include "dsp/base/VectorAtan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -484,10 +486,16 @@ void QELSuperDelayProcessor::reset()
 
 void QELSuperDelayProcessor::clearBuffers()
 {
-    clearing = ! bufferLeft.empty();
-    clearOrigin = writeIndex;
+    // Nothing but +0 written since the lines were zeroed, or since the clear still running began: every read
+    // gives +0 already, as after a new clear, so the lines and that clear are left as they are.
+    if (! writesSilent)
+    {
+        clearing = ! bufferLeft.empty();
+        clearOrigin = writeIndex;
+        writtenSinceClear = zeroedBeforeOrigin = 0;
+        writesSilent = true;
+    }
     wasOnLastBlock = false; // the next block that runs switched on starts the echoes from silence
-    writtenSinceClear = zeroedBeforeOrigin = 0;
 
     const auto targets = computeTargets (spread.load());
     delaySamplesLeft = targets.left;
@@ -547,6 +555,7 @@ void QELSuperDelayProcessor::initBuffer()
 
     writeIndex = 0;
     clearing = false;
+    writesSilent = true;
     const auto targets = computeTargets (spread.load());
     delaySamplesLeft = targets.left;
     delaySamplesRight = targets.right;
@@ -557,15 +566,19 @@ void QELSuperDelayProcessor::zeroStaleSlice() noexcept
     const int length = (int) bufferLeft.size();
     const int count = std::min (clearSliceSamples, length - writtenSinceClear - zeroedBeforeOrigin);
 
-    // Backwards from the origin: the slots the reads reach first once the echo restarts.
-    for (int k = 0; k < count; ++k)
+    // Backwards from the origin: the slots the reads reach first once the echo restarts. The slice ends at most
+    // once at the line's start, so it is one or two runs.
+    int end = clearOrigin - zeroedBeforeOrigin;
+    if (end <= 0)
+        end += length;
+    const int head = std::min (std::max (count, 0), end);
+    const auto zero = [this] (int from, int n)
     {
-        int index = clearOrigin - 1 - zeroedBeforeOrigin - k;
-        if (index < 0)
-            index += length;
-        bufferLeft[(size_t) index] = 0.0f;
-        bufferRight[(size_t) index] = 0.0f;
-    }
+        std::fill_n (bufferLeft.begin() + from, n, 0.0f);
+        std::fill_n (bufferRight.begin() + from, n, 0.0f);
+    };
+    zero (end - head, head);
+    zero (length - (std::max (count, 0) - head), std::max (count, 0) - head);
 
     zeroedBeforeOrigin += std::max (count, 0);
     clearing = writtenSinceClear + zeroedBeforeOrigin < length;
@@ -966,6 +979,36 @@ void QELSuperDelayProcessor::processImpl (float* const* channels, int numSamples
     if (numOutputChannels <= 0 || bufferLeft.empty())
         return;
 
+    const int firstWrite = writeIndex;
+    runBlock (channels, numSamples, numOutputChannels);
+    if (writesSilent)
+        writesSilent = isSilentRun (firstWrite, numSamples);
+}
+
+bool QELSuperDelayProcessor::isSilentRun (int first, int count) const noexcept
+{
+    // The run wraps at most once: the lines are longer than any block.
+    const int length = (int) bufferLeft.size();
+    const int head = std::min (count, length - first);
+    const auto allPositiveZero = [] (const float* x, int n)
+    {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t b;
+            std::memcpy (&b, x + i, sizeof (b));
+            bits |= b;
+        }
+        return bits == 0;
+    };
+    for (const auto* line : { &bufferLeft, &bufferRight })
+        if (! allPositiveZero (line->data() + first, head) || ! allPositiveZero (line->data(), count - head))
+            return false;
+    return true;
+}
+
+void QELSuperDelayProcessor::runBlock (float* const* channels, int numSamples, int numOutputChannels) noexcept
+{
     const float dt = sampleTime;
     const float spreadAmount = spread.load();
     const float angle = rotationAngle.load();

@@ -42,7 +42,7 @@ public:
     using QELProcessorBase::processImpl;
     /** Empties the lines and the loop's filter states (called when a crossfade to off ends): from now on a
         read of anything written before gives silence, and the lines are zeroed a slice per block, so no
-        block clears more than 64 kB. */
+        block clears more than 64 kB. Lines that hold nothing but silence are left as they are. */
     void clearBuffers() override;
     /** Back where a newly prepared delay starts: the lines emptied (spread out as clearBuffers does), the feedback
         glide ended, the modulation and the drift with its random sequence at their start, the routing and its
@@ -126,6 +126,10 @@ private:
     };
 
     Targets computeTargets (float spreadAmount) const noexcept;
+    /** The block itself: reads, loop and writes, in place. */
+    void runBlock (float* const* channels, int numSamples, int numOutputChannels) noexcept;
+    /** True when both lines hold +0 in the `count` places from `first` on (wrapping at the end). */
+    bool isSilentRun (int first, int count) const noexcept;
     void zeroStaleSlice() noexcept;
     bool isStale (float delaySamples) const noexcept;
     void advanceDrift() noexcept;
@@ -182,6 +186,10 @@ private:
         samples zeroed before clearOrigin are clean; everything older reads as silence until all is clean. */
     bool clearing = false;
     int clearOrigin = 0, writtenSinceClear = 0, zeroedBeforeOrigin = 0;
+    /** Every sample written since the lines were last zeroed, or since the running clear began, was +0: every read
+        gives +0 as after a new clear, which then has nothing to do (a delay fed silence since it was prepared
+        restarts without touching its lines). */
+    bool writesSilent = true;
 
     /** The feedback the loop applies, one step per sample. */
     QEL::LinearRamp<float> feedbackRamp { 0.5f };

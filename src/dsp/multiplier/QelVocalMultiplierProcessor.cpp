@@ -222,8 +222,13 @@ void QelVocalMultiplierProcessor::allocateScratch (int blockSize)
     for (auto* buffer : { &dry, &voiceFeed, &octave, &widened, &voiceBus })
         buffer->setSize (2, scratchCapacity);
 
+    // Cleared here, so their pages are in memory before any block: a restart clears them again on the audio thread,
+    // which must not be the first to touch them.
     for (auto& buffer : voiceBuffers)
+    {
         buffer.setSize (1, scratchCapacity);
+        buffer.clear();
+    }
 
     delayTracks.assign ((size_t) (maxVoices + 1) * (size_t) scratchCapacity, 0.0f);
 }

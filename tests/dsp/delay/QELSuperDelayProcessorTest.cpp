@@ -322,6 +322,36 @@ TEST (QELSuperDelayProcessor, SwitchingOffEmptiesTheLinesButResetKeepsThem)
         EXPECT_TRUE (std::all_of (line->begin(), line->end(), [] (float s) { return s == 0.0f; }));
 }
 
+//  A clear asked for again while only silence went in since the last one (a restarted chain that stayed still)
+//  is left to the clear already running, or skipped on lines that hold only silence: what follows sounds as after
+//  a clear of a delay that kept its echoes until then, and as from a delay that only ever heard silence.
+TEST (QELSuperDelayProcessor, ClearingLinesThatHeardOnlySilenceSoundsAsAFullClear)
+{
+    const auto burst = burstAt ((int) (0.6 * rate), 0);
+    const auto after = [&] (const Stereo& before, bool clearTwice)
+    {
+        Delay d;
+        d.run (before);
+        if (clearTwice)
+            d.delay.clearBuffers();
+        d.run (silence (3 * 512)); // echoes ring on unless cleared
+        d.delay.clearBuffers();
+        return d.run (burst);
+    };
+
+    const auto quiet = silence ((int) (0.1 * rate)), loud = burstAt ((int) (0.1 * rate), 0);
+    const auto reference = after (quiet, false);
+    EXPECT_GT (rmsOf (reference.left, 0.1, 0.6), 0.01) << "the new burst echoes";
+    for (const auto& [name, heard] :
+         { std::pair { "cleared twice", after (loud, true) }, std::pair { "cleared once", after (loud, false) },
+           std::pair { "silence cleared twice", after (quiet, true) } })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (heard.left, reference.left);
+        EXPECT_EQ (heard.right, reference.right);
+    }
+}
+
 TEST (QELSuperDelayProcessor, ZeroTimeEchoesTheInputAtOnceNotTheLineTenSecondsAgo)
 {
     Delay d;
