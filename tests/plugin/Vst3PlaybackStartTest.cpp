@@ -23,6 +23,13 @@ namespace
         return usage.ru_minflt;
     }
 
+    /** The kernel moves pages between memory nodes, taking hinting faults on any thread that touches them. */
+    bool numaBalancing()
+    {
+        const auto setting = juce::File ("/proc/sys/kernel/numa_balancing").loadFileAsString().trim();
+        return setting.isNotEmpty() && setting != "0";
+    }
+
     struct StartCase
     {
         double rate;
@@ -39,6 +46,8 @@ TEST (Vst3PlaybackStart, TheStartAndTheBlocksAfterItTakeNoPageFaults)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's runtime faults in its shadow memory on the audio thread";
 #endif
+    if (numaBalancing())
+        GTEST_SKIP() << "the kernel's NUMA balancing unmaps pages now and then, and their next touch counts as a fault";
     for (const auto& c : { StartCase { 48000.0, 2048, 0.0f }, StartCase { 48000.0, 2048, 50.0f },
                            StartCase { 44100.0, 64, 0.0f }, StartCase { 192000.0, 512, 50.0f } })
     {
