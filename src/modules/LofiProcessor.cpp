@@ -223,6 +223,17 @@ void LofiProcessor::processPairBlock (float* left, float* right, int numSamples,
             }
 }
 
+// The switch is followed here as the block would follow it (processImpl then finds it followed), so a fade out
+// that starts with this block is cut where it ends.
+void LofiProcessor::processUntilOut (float* const* channels, int numSamples, int numChannels)
+{
+    const bool on = active.load();
+    fade.follow (on);
+    const int length = on ? numSamples : std::min (numSamples, fade.samplesLeft());
+    if (length > 0)
+        process (channels, channels, length, numChannels, numChannels);
+}
+
 void LofiProcessor::processImpl (const float* const*, float* const* out, int numSamples, int, int numOutputChannels)
 {
     fade.follow (active.load());
