@@ -243,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P (
                      { { 12001, { { "paramEQLowGain", 0.0f } } },
                        { 13001, { { "paramEQPower", 0.0f } } },
                        { 14500, { { "paramEQPower", 1.0f } } } } },
+        // The AdLib voice fades in with the module on, its fade ending inside a block (12345 + 960).
+        Automation { "AdLibInWhileOn", eqOn, { { 12345, { { "paramEQAdLib", 1.0f } } } } },
         // The AdLib voice fades out while the module is off: its filters rest from the sample the fade ends, and
         // are heard again as it fades back in.
         Automation { "AdLibOutWhileOffThenOnAndIn",
