@@ -63,14 +63,33 @@ void EQProcessor::processImpl (const float* const*, float* const* out, int numSa
 {
     fade.follow (active.load());
 
+    int faded = 0;
+    if (fade.isFading())
+    {
+        faded = std::min (numSamples, fade.samplesLeft());
+        processFading (out, faded, numInputChannels, numChannels);
+        if (faded == numSamples)
+            return;
+    }
+
+    // After a fade that ended inside the block, the rest of it goes on as the new state's blocks do.
+    float* shifted[2] = { numChannels > 0 ? out[0] + faded : nullptr, numChannels > 1 ? out[1] + faded : nullptr };
+    float* const* rest = faded > 0 ? shifted : out;
+    const int restChannels = faded > 0 ? std::min (numChannels, 2) : numChannels;
+    const int restSamples = numSamples - faded;
+
     if (fade.isFullyOn())
-        runBands (out, numSamples, numInputChannels, numChannels);
-    else if (fade.isFading())
-        processFading (out, numSamples, numInputChannels, numChannels);
-    else if (! isFlat())
-        processUnheard (out, numSamples, numInputChannels, numChannels);
+        runBands (rest, restSamples, std::min (numInputChannels, restChannels), restChannels);
     else
+        processOff (rest, restSamples, restChannels);
+}
+
+void EQProcessor::processOff (float* const* out, int numSamples, int numChannels)
+{
+    if (isFlat())
         restBands (numSamples);
+    else
+        processUnheard (out, numSamples, numChannels);
 }
 
 // A resting module's bands keep counting the stream's samples on their design grids.
@@ -89,7 +108,7 @@ void EQProcessor::runBands (float* const* channels, int numSamples, int numInput
 }
 
 // In pieces the dry copy holds: out = dry + (bands - dry) * gain, and the bands' own samples where the gain has
-// reached 1 (that sum can round off them), as a module fully on plays them: the fade may end inside a block.
+// reached 1 (that sum can round off them), as a module fully on plays them.
 void EQProcessor::processFading (float* const* out, int numSamples, int numInputChannels, int numChannels)
 {
     const int channels = std::min (numChannels, dry.getNumChannels());
@@ -117,8 +136,9 @@ void EQProcessor::processFading (float* const* out, int numSamples, int numInput
     }
 }
 
-// Switched off: the bands run on a copy, so they are settled when the module fades in again.
-void EQProcessor::processUnheard (float* const* out, int numSamples, int numInputChannels, int numChannels)
+// Switched off: the bands run on a copy, so they are settled when the module fades in again, each only until it
+// stands flat: from that sample on it rests.
+void EQProcessor::processUnheard (float* const* out, int numSamples, int numChannels)
 {
     const int channels = std::min (numChannels, dry.getNumChannels());
     const int capacity = dry.getNumSamples();
@@ -128,7 +148,11 @@ void EQProcessor::processUnheard (float* const* out, int numSamples, int numInpu
         const int length = std::min (capacity, numSamples - start);
         for (int ch = 0; ch < channels; ++ch)
             dry.copyFrom (ch, 0, out[ch] + start, length);
-        runBands (dry.getArrayOfWritePointers(), length, numInputChannels, channels);
+        float* const* copy = dry.getArrayOfWritePointers();
+        lowBand.processUntilFlat (copy, length, channels);
+        highBand.processUntilFlat (copy, length, channels);
+        midBand.processUntilFlat (copy, length, channels);
+        adLib.processUntilOut (copy, length, channels);
     }
 }
 

@@ -11,8 +11,10 @@ namespace tessaro::dsp
 /** The tone module: low and high shelf-to-pass bands, a parametric mid band and the AdLib voice.
 
     "EQ - Power" fades the module in and out itself, sample by sample over fadeSeconds with a raised-cosine
-    gain, whatever the block size. Switched off, the bands go on running unheard so that they fade in
-    settled; only a module whose bands are all flat and whose AdLib is out rests. */
+    gain, whatever the block size, and a fade that ends inside a block ends at its own sample. Switched off,
+    each band goes on running unheard until it stands flat (the AdLib until its voice is out), so that it
+    fades in settled, and rests from the sample it gets there, holding its state: what the module holds when
+    it fades in again never depends on where the host's blocks ended. */
 class EQProcessor : public ModuleProcessorBase
 {
 public:
@@ -55,7 +57,8 @@ public:
 private:
     void runBands (float* const* channels, int numSamples, int numInputChannels, int numChannels);
     void processFading (float* const* out, int numSamples, int numInputChannels, int numChannels);
-    void processUnheard (float* const* out, int numSamples, int numInputChannels, int numChannels);
+    void processOff (float* const* out, int numSamples, int numChannels);
+    void processUnheard (float* const* out, int numSamples, int numChannels);
     void restBands (int numSamples) noexcept;
     bool isFlat() const noexcept;
 

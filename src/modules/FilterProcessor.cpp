@@ -49,6 +49,16 @@ void FilterProcessor::processImpl (const float* const*, float* const* out, int n
     band.process (out, out, numSamples, numInputChannels, numChannels);
 }
 
+// The band's gain ramp ends after its countdown's samples; a gain heading anywhere but 1 runs the whole block.
+void FilterProcessor::processUntilFlat (float* const* channels, int numSamples, int numChannels)
+{
+    band.applyPendingData();
+    const bool headsFlat = gainFactor.load() == 1.0f && band.smoothGain.getTargetValue() == 1.0f;
+    const int length = isFlat() ? 0 : headsFlat ? std::min (numSamples, band.smoothGain.getCountdown()) : numSamples;
+    if (length > 0)
+        process (channels, channels, length, numChannels, numChannels);
+}
+
 void FilterProcessor::setFrequency (float hz)
 {
     frequency.store (hz);

@@ -27,6 +27,11 @@ public:
     /** Sets the Q. */
     void setQ (float q);
 
+    /** For an owner that does not play the band's output: runs the band in place as process() does, but only
+        until it stands flat (isFlat), its gain ramp ended; from that sample on the band rests, holding the
+        state it had there, wherever the host's blocks end (audio thread). */
+    void processUntilFlat (float* const* channels, int numSamples, int numChannels);
+
     /** True when the band's gain stands at a factor of 1, not ramping and not about to (audio thread): a
         peak then passes the signal as it is. */
     bool isFlat() const noexcept

@@ -155,9 +155,11 @@ void LofiProcessor::processPairBlock (float* left, float* right, int numSamples,
         if (fading)
         {
             const float xl = left[i], xr = right[i];
+            // Where the gain has reached 1, the voice's own samples, as a voice fully in plays them (the sum
+            // can round off them): a fade in may end inside a block.
             const float w = fade.nextGain();
-            left[i] = xl + (y[0] - xl) * w;
-            right[i] = xr + (y[1] - xr) * w;
+            left[i] = w < 1.0f ? xl + (y[0] - xl) * w : y[0];
+            right[i] = w < 1.0f ? xr + (y[1] - xr) * w : y[1];
         }
         else if (heard)
         {
@@ -223,6 +225,17 @@ void LofiProcessor::processPairBlock (float* left, float* right, int numSamples,
             }
 }
 
+// The switch is followed here as the block would follow it (processImpl then finds it followed), so a fade out
+// that starts with this block is cut where it ends.
+void LofiProcessor::processUntilOut (float* const* channels, int numSamples, int numChannels)
+{
+    const bool on = active.load();
+    fade.follow (on);
+    const int length = on ? numSamples : std::min (numSamples, fade.samplesLeft());
+    if (length > 0)
+        process (channels, channels, length, numChannels, numChannels);
+}
+
 void LofiProcessor::processImpl (const float* const*, float* const* out, int numSamples, int, int numOutputChannels)
 {
     fade.follow (active.load());
@@ -240,9 +253,10 @@ void LofiProcessor::processImpl (const float* const*, float* const* out, int num
     {
         const float x = out[0][i];
         const float y = voice (x, 0);
-        if (fading)
-            out[0][i] = x + (y - x) * fade.nextGain();
-        else if (heard)
+        const float w = fading ? fade.nextGain() : 0.0f;
+        if (fading && w < 1.0f)
+            out[0][i] = x + (y - x) * w;
+        else if (fading || heard)
             out[0][i] = y;
     }
 }

@@ -27,8 +27,14 @@ public:
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;
 
-    /** True when the voice is switched out and not fading (audio thread). */
-    bool isVoiceOut() const noexcept { return ! active.load() && ! fade.isFading(); }
+    /** For an owner that does not play the voice's output: runs it in place as process() does, but only until
+        the voice is out (isVoiceOut); from the sample its fade ends the filters rest, holding the state they
+        had there, wherever the host's blocks end (audio thread). */
+    void processUntilOut (float* const* channels, int numSamples, int numChannels);
+
+    /** True when the voice is switched out and its fade has ended (audio thread): a voice switched out since
+        the last block still has its fade to play. */
+    bool isVoiceOut() const noexcept { return ! active.load() && fade.isFullyOff(); }
 
     static constexpr int numStages = 5;
     /** Groups of two sections, four lanes, that one step of the pipelined stereo loop runs. */

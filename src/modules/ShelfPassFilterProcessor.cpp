@@ -212,6 +212,18 @@ void ShelfPassFilterProcessor::reset()
 void ShelfPassFilterProcessor::processImpl (const float* const*, float* const* out, int numSamples, int,
                                             int numChannels)
 {
+    run (out, numSamples, numChannels, false);
+}
+
+void ShelfPassFilterProcessor::processUntilFlat (float* const* channels, int numSamples, int numChannels) noexcept
+{
+    run (channels, numSamples, numChannels, true);
+}
+
+// A band stands flat once its last design step has ended on a grid line (or at once, when it does not move):
+// stopWhenFlat passes the block over from there.
+void ShelfPassFilterProcessor::run (float* const* out, int numSamples, int numChannels, bool stopWhenFlat) noexcept
+{
     followSettings();
     playing = true;
     const int channels = std::min (numChannels, QEL::GlidingBiquad::maxChannels);
@@ -224,7 +236,8 @@ void ShelfPassFilterProcessor::processImpl (const float* const*, float* const* o
             continue;
         }
 
-        processStill (out, done, numSamples - done, channels);
+        if (! (stopWhenFlat && target.db == 0.0f))
+            processStill (out, done, numSamples - done, channels);
         designGrid.skip (numSamples - done);
         done = numSamples;
     }

@@ -41,6 +41,10 @@ public:
     /** Counts a block the owner does not run through the band (flat and unheard) on the design grid, so the
         steps of a later glide fall where they would have. */
     void passOver (int numSamples) noexcept { designGrid.skip (numSamples); }
+    /** For an owner that does not play the band's output: runs the band in place as process() does, but only
+        until it stands flat, its glide done on the grid; the rest of the block it passes over. So an unheard
+        band rests from the same sample wherever the host's blocks end, holding the state it had there. */
+    void processUntilFlat (float* const* channels, int numSamples, int numChannels) noexcept;
 
     /** Sets low or high band; takes effect with the next design. */
     void setType (int newType);
@@ -95,6 +99,7 @@ private:
     bool glidesRunning() const noexcept;
     bool moving() const noexcept;
     void designFilters (const Settings& settings, int numSteps) noexcept;
+    void run (float* const* out, int numSamples, int numChannels, bool stopWhenFlat) noexcept;
     int processGlideStep (float* const* out, int offset, int numSamples, int numChannels) noexcept;
     void processStill (float* const* out, int offset, int numSamples, int numChannels) noexcept;
     void processStillChannel (int ch, float* x, int numSamples) noexcept;

@@ -204,6 +204,52 @@ INSTANTIATE_TEST_SUITE_P (
                      { { 1000, { { "paramEQPower", 0.0f } } },
                        { 20001, { { "paramEQHighGain", 9.0f } } },
                        { 20101, { { "paramEQPower", 1.0f } } } },
-                     20000 }),
+                     20000 },
+        // A band that goes back to flat while the module is off rests from the sample its glide ends on its
+        // grid (the mid band's from the sample its gain arrives at 1), so the ringing its filters hold there,
+        // heard when the module fades in soon after, is the same in every partition.
+        Automation { "LowGainBackToFlatWhileOffThenOnSoon",
+                     { { "paramEQPower", 0.0f },
+                       { "paramEQLowFreq", 40.0f },
+                       { "paramEQLowQ", 2.0f },
+                       { "paramEQLowGain", 9.0f } },
+                     { { 12345, { { "paramEQLowGain", 0.0f } } }, { 13700, { { "paramEQPower", 1.0f } } } } },
+        Automation { "HighGainBackToFlatWhileOffThenOnSoon",
+                     { { "paramEQPower", 0.0f },
+                       { "paramEQHighFreq", 700.0f },
+                       { "paramEQHighQ", 3.0f },
+                       { "paramEQHighGain", 9.0f } },
+                     { { 12345, { { "paramEQHighGain", 0.0f } } }, { 13700, { { "paramEQPower", 1.0f } } } } },
+        Automation { "MidGainBackToFlatWhileOffThenOnSoon",
+                     { { "paramEQPower", 0.0f },
+                       { "paramEQMidFreq", 150.0f },
+                       { "paramEQMidQ", 3.0f },
+                       { "paramEQMidGain", 9.0f } },
+                     { { 12345, { { "paramEQMidGain", 0.0f } } }, { 15000, { { "paramEQPower", 1.0f } } } } },
+        // One band flat and ringing, another still boosted: the flat one rests while the other runs unheard.
+        Automation { "LowBackToFlatWhileHighStaysBoostedThenOn",
+                     { { "paramEQPower", 0.0f },
+                       { "paramEQLowFreq", 40.0f },
+                       { "paramEQLowQ", 2.0f },
+                       { "paramEQLowGain", 9.0f },
+                       { "paramEQHighGain", 6.0f } },
+                     { { 12345, { { "paramEQLowGain", 0.0f } } }, { 15001, { { "paramEQPower", 1.0f } } } } },
+        // The fade out ends inside a block (13001 + 960 samples) with the bands flat: the module rests from there.
+        Automation { "FadeOutEndingMidBlockThenOnSoon",
+                     { { "paramEQPower", 1.0f },
+                       { "paramEQLowFreq", 40.0f },
+                       { "paramEQLowQ", 2.0f },
+                       { "paramEQLowGain", 9.0f } },
+                     { { 12001, { { "paramEQLowGain", 0.0f } } },
+                       { 13001, { { "paramEQPower", 0.0f } } },
+                       { 14500, { { "paramEQPower", 1.0f } } } } },
+        // The AdLib voice fades in with the module on, its fade ending inside a block (12345 + 960).
+        Automation { "AdLibInWhileOn", eqOn, { { 12345, { { "paramEQAdLib", 1.0f } } } } },
+        // The AdLib voice fades out while the module is off: its filters rest from the sample the fade ends, and
+        // are heard again as it fades back in.
+        Automation { "AdLibOutWhileOffThenOnAndIn",
+                     { { "paramEQPower", 0.0f }, { "paramEQAdLib", 1.0f } },
+                     { { 12345, { { "paramEQAdLib", 0.0f } } },
+                       { 13700, { { "paramEQPower", 1.0f }, { "paramEQAdLib", 1.0f } } } } }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 using tessaro::dsp::EQProcessor;
 using tessaro::dsp::ShelfPassFilterProcessor;
 using namespace chain_test;
@@ -325,4 +328,148 @@ TEST (EQProcessor, AMidFrequencyGlideToTheTopEndsWithoutATickAtAnyPhase)
             EXPECT_LE (std::max (loudestHighBandDb (switched, switchAt, rate), -100.0) - held, 1.0)
                 << "offset " << offset << (up ? ", up" : ", down");
         }
+}
+
+namespace
+{
+/** Settings an EQ takes at one sample of a render. */
+struct EqChange
+{
+    int sample;
+    void (*apply) (EQProcessor&);
+};
+
+/** Renders seeded noise at -12 dBFS through a new EQ (switched off) in blocks whose sizes cycle through `sizes`,
+    cut short where a change falls so that each reaches the EQ at its own sample. */
+juce::AudioBuffer<float> renderChanges (void (*start) (EQProcessor&), const std::vector<EqChange>& changes,
+                                        const std::vector<int>& sizes)
+{
+    EQProcessor eq;
+    eq.setBypass (false);
+    start (eq);
+    eq.prepare ({ rate, 2048, 2 });
+
+    juce::AudioBuffer<float> buffer (2, 24000);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+
+    auto change = changes.begin();
+    size_t next = 0;
+    for (int at = 0; at < buffer.getNumSamples();)
+    {
+        for (; change != changes.end() && change->sample == at; ++change)
+            change->apply (eq);
+        const int end = change != changes.end() ? change->sample : buffer.getNumSamples();
+        const int n = std::min (sizes[next++ % sizes.size()], end - at);
+        float* channels[2] = { buffer.getWritePointer (0, at), buffer.getWritePointer (1, at) };
+        eq.process (channels, channels, n, 2, 2);
+        at += n;
+    }
+    return buffer;
+}
+} // namespace
+
+// Unheard, a band runs until it stands flat and rests from that very sample (the AdLib from the sample its fade
+// ends, the module from the sample its fade out ends): what it holds when the module fades in again, heard
+// then, is the same wherever the blocks ended.
+TEST (EQProcessor, WhatItHoldsWhenSwitchedOnAgainDoesNotDependOnTheBlocks)
+{
+    struct Case
+    {
+        const char* what;
+        void (*start) (EQProcessor&);
+        std::vector<EqChange> changes;
+    };
+    const auto on = [] (EQProcessor& e) { e.setBypassSmooth (true); };
+    const Case cases[] = {
+        { "low band back to flat while off",
+          [] (EQProcessor& e)
+          {
+              e.setLowFreq (40.0f);
+              e.setLowQ (2.0f);
+              e.setLowGain (9.0f);
+          },
+          { { 12345, [] (EQProcessor& e) { e.setLowGain (0.0f); } }, { 13700, on } } },
+        { "mid band back to flat while off",
+          [] (EQProcessor& e)
+          {
+              e.setMidFreq (150.0f);
+              e.setMidQ (3.0f);
+              e.setMidGain (9.0f);
+          },
+          { { 12345, [] (EQProcessor& e) { e.setMidGain (0.0f); } }, { 15000, on } } },
+        { "a fade out ending inside a block over flat bands",
+          [] (EQProcessor& e)
+          {
+              e.setBypass (true);
+              e.setLowFreq (40.0f);
+              e.setLowQ (2.0f);
+              e.setLowGain (9.0f);
+          },
+          { { 12001, [] (EQProcessor& e) { e.setLowGain (0.0f); } },
+            { 13001, [] (EQProcessor& e) { e.setBypassSmooth (false); } },
+            { 14500, on } } },
+        { "the AdLib voice out while off, then in again",
+          [] (EQProcessor& e) { e.setAdLib (true); },
+          { { 12345, [] (EQProcessor& e) { e.setAdLib (false); } },
+            { 13700,
+              [] (EQProcessor& e)
+              {
+                  e.setBypassSmooth (true);
+                  e.setAdLib (true);
+              } } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reference = renderChanges (c.start, c.changes, { 512 });
+        for (const auto& sizes : std::vector<std::vector<int>> { { 1 }, { 37 }, { 2048 }, { 37, 2048, 1, 480, 333 } })
+        {
+            const auto output = renderChanges (c.start, c.changes, sizes);
+            int first = -1;
+            for (int i = 0; i < output.getNumSamples() && first < 0; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    if (std::memcmp (output.getReadPointer (ch, i), reference.getReadPointer (ch, i), sizeof (float)) !=
+                        0)
+                        first = i;
+            EXPECT_EQ (first, -1) << c.what << ", blocks of " << sizes.front() << " (" << sizes.size() << " sizes)";
+        }
+    }
+}
+
+// The AdLib voice switched out while the module is off fades out unheard: when the module comes back on after
+// the voice's fade, none of the voice is heard (it once stood in full, and faded out only as the module faded in).
+TEST (EQProcessor, AnAdLibSwitchedOutWhileTheModuleIsOffIsNotHeardWhenItComesBackOn)
+{
+    const auto input = sine (440.0, rate, 8192, 0.25f);
+    EQProcessor eq;
+    eq.setBypass (false);
+    eq.setAdLib (true);
+    eq.prepare ({ rate, 512, 2 });
+
+    auto buffer = input;
+    const auto runFrom = [&] (int start, int end)
+    {
+        for (int at = start; at < end; at += 512)
+        {
+            float* channels[2] = { buffer.getWritePointer (0, at), buffer.getWritePointer (1, at) };
+            eq.process (channels, channels, std::min (512, end - at), 2, 2);
+        }
+    };
+    runFrom (0, 2048);
+    eq.setAdLib (false);
+    runFrom (2048, 4096); // well past the voice's fade
+    eq.setBypassSmooth (true);
+    runFrom (4096, 8192);
+
+    double difference = 0.0, level = 0.0;
+    for (int i = 4096; i < 8192; ++i)
+    {
+        const double d = buffer.getSample (0, i) - input.getSample (0, i);
+        difference += d * d;
+        level += (double) input.getSample (0, i) * input.getSample (0, i);
+    }
+    EXPECT_LT (10.0 * std::log10 (std::max (difference, 1.0e-30) / level), -90.0);
 }

@@ -39,6 +39,10 @@ public:
 
     /** True while the gain moves. */
     bool isFading() const noexcept { return ramp.isSmoothing(); }
+    /** Samples until the running fade ends (0 when none runs). */
+    int samplesLeft() const noexcept { return ramp.getCountdown(); }
+    /** True when the switched signal is fully out and not fading. */
+    bool isFullyOff() const noexcept { return ! isFading() && ramp.getCurrentValue() == 0.0f; }
     /** True when the switched signal is fully in and not fading. */
     bool isFullyOn() const noexcept { return ! isFading() && ramp.getCurrentValue() == 1.0f; }
 

@@ -38,6 +38,8 @@ public:
     /** Hands a new band record over to the audio thread and switches the band on or off with a crossfade. */
     void setFilterData (FilterData newData);
 
+    /** Takes a record handed over by setFilterData now, as the next processed block would (audio thread). */
+    void applyPendingData() noexcept;
     /** One sample of a channel (0 or 1) through the band, honouring the split mode. */
     float processFilterPart (float x, int sample, int channel) noexcept;
     /** Advances the smoothed frequency, Q and gain one step and designs the band: a step of a glide while
@@ -74,7 +76,6 @@ public:
     LevelFollower followers[3] { { 5.0f, 300.0f }, { 80.0f, 950.0f }, { 60.0f, 350.0f } };
 
 private:
-    void applyPendingData() noexcept;
     void applyData (const FilterData& data) noexcept;
     float processBand (float x, int sample, int channel) noexcept;
     bool processStillBlock (float* const* out, int numSamples, int channels) noexcept;
