@@ -10,6 +10,7 @@
 // Prints one line per playing block: the audio thread's CPU time of the processBlock in microseconds and the minor
 // page faults it took, the start block first. Exit code 0, or 1 with a message on the standard error.
 #include "BlockTiming.h"
+#include "core/HostTransport.h"
 #include "plugin/ScopedHome.h"
 #include "render/PluginHost.h"
 
@@ -27,24 +28,6 @@
 
 namespace
 {
-/** A host's transport: stopped, or playing from a position that moves one sample per sample played. */
-struct ProbeTransport : juce::AudioPlayHead
-{
-    bool playing = false;
-    juce::int64 position = 0;
-    double rate = 48000.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / rate);
-        info.setBpm (120.0);
-        return info;
-    }
-};
-
 /** Minor page faults this thread has taken so far. */
 long threadMinorFaults() noexcept
 {
@@ -95,8 +78,7 @@ int main (int argc, char* argv[])
             return fail (applied.getErrorMessage());
     }
 
-    ProbeTransport transport;
-    transport.rate = rate;
+    render_test::HostTransport transport;
     plugin->setPlayHead (&transport);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
@@ -139,7 +121,7 @@ int main (int argc, char* argv[])
     for (int i = 0; i < playingBlocks; ++i)
     {
         playing.push_back (paced());
-        transport.position += blockSize;
+        transport.moveOn (blockSize);
     }
     plugin->setPlayHead (nullptr);
     plugin->releaseResources();
