@@ -197,13 +197,13 @@ TEST (AudioFilter, ResetPlaysAsANewFilterWithTheSettingsWrittenSince)
     for (const auto& c : cases)
     {
         AudioFilter filter;
-        prepareFilter (filter, 13, 700.0, 0.707, 6.0);
+        prepareFilter (filter, 16, 700.0, 0.707, 6.0);
         response (filter);
         c.change (filter);
         filter.reset();
 
         AudioFilter fresh;
-        prepareFilter (fresh, 13, 700.0, 0.707, 6.0);
+        prepareFilter (fresh, 16, 700.0, 0.707, 6.0);
         c.change (fresh);
         fresh.prepareToPlay (fs, 512);
 
