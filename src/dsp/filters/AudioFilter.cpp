@@ -3,6 +3,7 @@
 #include "dsp/base/DspConstants.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace QEL
@@ -382,7 +383,8 @@ void AudioFilter::reset()
 {
     QELProcessorBase::reset();
     biquad.reset();
-    calculateFilterCoeffs();
+    if (lastDesign != currentDesignInputs())
+        calculateFilterCoeffs();
 }
 
 void AudioFilter::processImpl (float* const* channels, int numSamples, int, int numOutputChannels)
@@ -403,5 +405,12 @@ void AudioFilter::calculateFilterCoeffs()
 
     if (design (algorithm, { fc, Q, boostCutDb, sampleRate }, coeffs))
         std::copy (std::begin (coeffs), std::end (coeffs), std::begin (biquad.coeffs));
+    lastDesign = currentDesignInputs();
+}
+
+AudioFilter::DesignInputs AudioFilter::currentDesignInputs() const noexcept
+{
+    return { algorithm, std::bit_cast<std::uint64_t> (fc), std::bit_cast<std::uint64_t> (Q),
+             std::bit_cast<std::uint64_t> (boostCutDb), std::bit_cast<std::uint64_t> (sampleRate) };
 }
 } // namespace QEL

@@ -2,6 +2,9 @@
 
 #include "dsp/filters/CustomBiquad.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace QEL
 {
 /** A single-channel second-order filter with 29 designs and a wet/dry pair: y = d0·x + c0·biquad(x).
@@ -32,7 +35,8 @@ public:
 
     /** Prepares the base and the kernel's base, selects the transposed canonical kernel and designs. */
     void prepareToPlay (double newSampleRate, int newSamplesPerBlock) override;
-    /** Clears the dry paths and the kernel's state, then designs. */
+    /** Clears the dry paths and the kernel's state, then designs (again only when a setting or the rate
+        changed since the last design: the same settings give the same coefficients). */
     void reset() override;
     /** Filters each channel in place, all through the one kernel state. */
     void processImpl (float* const* channels, int numSamples, int numInputChannels, int numOutputChannels) override;
@@ -54,5 +58,20 @@ public:
     double fc = 100.0;
     double Q = 0.707;
     double boostCutDb = 0.0;
+
+private:
+    /** The settings and rate a design was made from, compared bit for bit. */
+    struct DesignInputs
+    {
+        int algorithm = -1;
+        std::uint64_t fc = 0, Q = 0, boostCutDb = 0, sampleRate = 0;
+        bool operator== (const DesignInputs&) const = default;
+    };
+
+    /** The settings and rate as they are now. */
+    DesignInputs currentDesignInputs() const noexcept;
+
+    /** What the coefficients were last designed from; none before the first design. */
+    std::optional<DesignInputs> lastDesign;
 };
 } // namespace QEL

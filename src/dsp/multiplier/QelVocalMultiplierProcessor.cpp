@@ -222,8 +222,8 @@ void QelVocalMultiplierProcessor::allocateScratch (int blockSize)
     for (auto* buffer : { &dry, &voiceFeed, &octave, &widened, &voiceBus })
         buffer->setSize (2, scratchCapacity);
 
-    // Cleared here, so their pages are in memory before any block: a restart clears them again on the audio thread,
-    // which must not be the first to touch them.
+    // Cleared here, so their pages are in memory before any block: the audio thread must not be the first to touch
+    // them.
     for (auto& buffer : voiceBuffers)
     {
         buffer.setSize (1, scratchCapacity);
@@ -278,9 +278,8 @@ void QelVocalMultiplierProcessor::reset()
     if (singleVoiceShifter != nullptr)
         singleVoiceShifter->reset();
 
-    for (auto& buffer : voiceBuffers)
-        buffer.clear();
-
+    // The voice buffers are left as they are: a block writes each one it reads (the feed, and every voice not
+    // resting) before reading it, so nothing of the last stream is heard from them.
     streaming = false;
 }
 

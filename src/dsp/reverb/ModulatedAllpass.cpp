@@ -67,7 +67,10 @@ void ModulatedAllpass::Restart() noexcept
     modPhase = startPhase;
     modAmount.setCurrentAndTargetValue (preparedModAmount);
     lastTarget = std::numeric_limits<float>::quiet_NaN();
-    update (startDelay, 0.0f);
+    // The taps update (startDelay, 0) gives, without working them out: at no depth the phase moves nothing, so
+    // the read is the start delay itself, whole.
+    useTaps ({ startDelay, 1.0, 0.0 });
+    samplesProcessed = 0;
 }
 
 ModulatedAllpass::SegmentTaps ModulatedAllpass::tapsAt (double phase, int delaySamples, float depth,

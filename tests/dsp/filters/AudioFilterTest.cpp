@@ -168,6 +168,49 @@ TEST (AudioFilter, UnknownAlgorithmKeepsTheKernelButResetsTheWetDryPair)
     EXPECT_EQ (filter.coeffs[CustomBiquad::d0], 0.0);
 }
 
+// A reset forgets the past and designs from the settings as they are then, whichever of them was written since
+// the last design (or none): the filter then plays bit for bit as a new one prepared with those settings.
+TEST (AudioFilter, ResetPlaysAsANewFilterWithTheSettingsWrittenSince)
+{
+    const struct
+    {
+        const char* name;
+        void (*change) (AudioFilter&);
+    } cases[] = {
+        { "nothing", [] (AudioFilter&) {} },
+        { "algorithm", [] (AudioFilter& f) { f.algorithm = 14; } },
+        { "fc", [] (AudioFilter& f) { f.fc = 2500.0; } },
+        { "Q", [] (AudioFilter& f) { f.Q = 3.0; } },
+        { "boostCutDb", [] (AudioFilter& f) { f.boostCutDb = -4.5; } },
+    };
+
+    const auto response = [] (AudioFilter& filter)
+    {
+        std::vector<float> block (256, 0.0f);
+        block[0] = 1.0f;
+        block[100] = -0.5f;
+        float* channel = block.data();
+        filter.process (&channel, &channel, (int) block.size(), 1, 1);
+        return block;
+    };
+
+    for (const auto& c : cases)
+    {
+        AudioFilter filter;
+        prepareFilter (filter, 16, 700.0, 0.707, 6.0);
+        response (filter);
+        c.change (filter);
+        filter.reset();
+
+        AudioFilter fresh;
+        prepareFilter (fresh, 16, 700.0, 0.707, 6.0);
+        c.change (fresh);
+        fresh.prepareToPlay (fs, 512);
+
+        EXPECT_EQ (response (filter), response (fresh)) << c.name;
+    }
+}
+
 TEST (AudioFilter, ChannelsOfOneBlockShareTheOneState)
 {
     // Channel 0 holds an impulse, channel 1 silence: channel 1 carries on the impulse response's tail.
