@@ -103,6 +103,12 @@ void TessaroProcessor::restart()
     mixProcessor.juce::QELProcessorBase::reset();
 }
 
+void TessaroProcessor::restartModulators() noexcept
+{
+    for (auto* module : modulesById)
+        module->restartModulators();
+}
+
 void TessaroProcessor::setTempo (double bpm)
 {
     juce::QELProcessorBase::setTempo (bpm);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/utility/MixProcessor.h"
 #include "modules/CompressProcessor.h"
 #include "modules/EQProcessor.h"
 #include "modules/EnhanceProcessor.h"
@@ -7,7 +8,6 @@
 #include "modules/ModuleProcessorBase.h"
 #include "modules/MultiplyProcessor.h"
 #include "modules/SpaceProcessor.h"
-#include "dsp/utility/MixProcessor.h"
 
 #include <array>
 #include <atomic>
@@ -53,6 +53,9 @@ public:
     void reset() override;
     /** reset, with every module back where a newly prepared one starts (see ModuleProcessorBase::restart). */
     void restart();
+    /** The start of a chain that has taken nothing but exact silence since it last started: every module's
+        modulators back at their start, nothing else touched (see ModuleProcessorBase::restartModulators). */
+    void restartModulators() noexcept;
 
     /** Stores a non-zero tempo and hands the value, 0 included, to every listed module. */
     void setTempo (double bpm) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tessaro::dsp
 {
@@ -9,11 +11,10 @@ void TimelineRestart::prepare (double sampleRate) noexcept
 {
     const double rate = std::max (1.0, sampleRate);
     settleSamples = (juce::int64) std::ceil (settleSeconds * rate);
-    rehearsalSamples = std::max<juce::int64> (1, (juce::int64) std::ceil (rehearsalSeconds * rate));
     quietRun = std::min (quietRun, settleSamples);
     if (rate != preparedRate)
     {
-        heardSinceStart = false;
+        heard = false;
         quietRun = 0;
     }
     preparedRate = rate;
@@ -30,7 +31,7 @@ void TimelineRestart::chainStarted() noexcept
 {
     processedSinceStart = 0;
     quietRun = 0;
-    heardSinceStart = false;
+    heard = false;
 }
 
 bool TimelineRestart::startsAgain (bool playing, std::optional<juce::int64> position, int numSamples) noexcept
@@ -46,21 +47,6 @@ bool TimelineRestart::startsAgain (bool playing, std::optional<juce::int64> posi
     return (starts || jumps) && processedSinceStart > 0 && isStill();
 }
 
-bool TimelineRestart::rehearsesStart (bool stopped, int numSamples) noexcept
-{
-    // Counted from the block after the chain last started, so a restart is never rehearsed twice in one block.
-    if (! stopped || processedSinceStart == 0 || ! isStill())
-    {
-        sinceRehearsal = 0;
-        return false;
-    }
-    sinceRehearsal += std::max (0, numSamples);
-    if (sinceRehearsal < rehearsalSamples)
-        return false;
-    sinceRehearsal = 0;
-    return true;
-}
-
 bool TimelineRestart::isJump (juce::int64 position) const noexcept
 {
     if (! lastPosition.has_value())
@@ -68,17 +54,17 @@ bool TimelineRestart::isJump (juce::int64 position) const noexcept
     return position < *lastPosition || position > *lastPosition + (juce::int64) maxPlayRate * lastLength;
 }
 
-void TimelineRestart::noteStretch (bool inputQuiet, bool outputQuiet, int numSamples) noexcept
+void TimelineRestart::noteStretch (bool inputSilent, bool inputQuiet, bool outputQuiet, int numSamples) noexcept
 {
     const auto n = (juce::int64) std::max (0, numSamples);
     processedSinceStart += n;
-    heardSinceStart = heardSinceStart || ! inputQuiet;
+    heard = heard || ! inputSilent;
     quietRun = inputQuiet && outputQuiet ? std::min (settleSamples, quietRun + n) : 0;
 }
 
 bool TimelineRestart::isStill() const noexcept
 {
-    return ! heardSinceStart || quietRun >= settleSamples;
+    return ! heard || quietRun >= settleSamples;
 }
 
 bool TimelineRestart::isQuiet (const float* const* channels, int numChannels, int numSamples) noexcept
@@ -93,5 +79,18 @@ bool TimelineRestart::isQuiet (const float* const* channels, int numChannels, in
             return false;
     }
     return true;
+}
+
+bool TimelineRestart::isSilent (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t b;
+            std::memcpy (&b, channels[ch] + i, sizeof (b));
+            bits |= b;
+        }
+    return bits == 0;
 }
 } // namespace tessaro::dsp

@@ -129,11 +129,6 @@ void OrvaneTessaroAudioProcessor::followHost (int numSamples)
     if (position)
         if (const auto time = position->getTimeInSamples())
             samples = *time;
-    if (timelineRestart.rehearsesStart (position && ! playing, numSamples))
-    {
-        tessaroProcessor.restart();
-        timelineRestart.chainStarted();
-    }
     if (timelineRestart.startsAgain (playing, samples, numSamples))
         restartChain();
 }
@@ -149,9 +144,14 @@ void OrvaneTessaroAudioProcessor::followHostTempo (double tempo)
 
 // Playback that starts (or jumps) while the chain is still hears the chain as a new instance has it, whatever
 // ran through it before: what a host plays or exports from a point of its timeline comes out the same every time.
+// A chain that took nothing but exact silence since it last started holds what a new one holds already: only its
+// modulators start again, and the start costs about what an ordinary block does.
 void OrvaneTessaroAudioProcessor::restartChain() noexcept
 {
-    tessaroProcessor.restart();
+    if (timelineRestart.heardSinceStart())
+        tessaroProcessor.restart();
+    else
+        tessaroProcessor.restartModulators();
     timelineRestart.chainStarted();
     ++chainRestarts;
 }
@@ -231,11 +231,13 @@ void OrvaneTessaroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer
     }
 
     using tessaro::dsp::TimelineRestart;
-    const bool inputQuiet = TimelineRestart::isQuiet (channels, 2, numSamples);
+    // Once something was heard since the last start, only the quiet run still counts.
+    const bool inputSilent = ! timelineRestart.heardSinceStart() && TimelineRestart::isSilent (channels, 2, numSamples);
+    const bool inputQuiet = inputSilent || TimelineRestart::isQuiet (channels, 2, numSamples);
     tessaroProcessor.process (channels, channels, numSamples, ins, outs);
     // The output counts only while the input is quiet: a loud input ends the quiet run by itself.
     const bool outputQuiet = inputQuiet && TimelineRestart::isQuiet (channels, 2, numSamples);
-    timelineRestart.noteStretch (inputQuiet, outputQuiet, numSamples);
+    timelineRestart.noteStretch (inputSilent, inputQuiet, outputQuiet, numSamples);
 
     if (! inPlace)
         for (int ch = 0; ch < juce::jmin (outs, 2); ++ch)

@@ -23,5 +23,10 @@ public:
     /** Back where a newly prepared module with the same settings starts: its lines silent, every modulator and
         random sequence at its start (audio thread; the chain is still when it calls this). */
     virtual void restart() { reset(); }
+
+    /** The start of a module that has taken nothing but exact silence since it last started or was prepared: its
+        stores already hold what a new one's hold, so only its modulators, random sequences and the positions they
+        count from start again; every switch, crossfade and glide stays where it stands (audio thread). */
+    virtual void restartModulators() { restart(); }
 };
 } // namespace tessaro::dsp

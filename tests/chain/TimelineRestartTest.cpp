@@ -27,7 +27,7 @@ void idle (TimelineRestart& restart, int blocks, bool sound = false)
     for (int k = 0; k < blocks; ++k)
     {
         EXPECT_FALSE (restart.startsAgain (false, 0, block));
-        restart.noteStretch (! sound, ! sound, block);
+        restart.noteStretch (! sound, ! sound, ! sound, block);
     }
 }
 
@@ -37,7 +37,7 @@ TEST (TimelineRestart, StartsAgainWhenPlaybackStartsAfterOnlySilence)
     idle (restart, 7);
     EXPECT_TRUE (restart.startsAgain (true, 0, block));
     restart.chainStarted();
-    restart.noteStretch (true, true, block);
+    restart.noteStretch (true, true, true, block);
     EXPECT_FALSE (restart.startsAgain (true, block, block)) << "playback goes on";
 }
 
@@ -53,7 +53,7 @@ TEST (TimelineRestart, SoundHeardWaitsForTheSettleTime)
     idle (restart, 1, true);
     idle (restart, 119);
     EXPECT_FALSE (restart.startsAgain (true, 0, block)) << "one block short of the settle time";
-    restart.noteStretch (true, false, block); // the tail still sounds while playing
+    restart.noteStretch (true, true, false, block); // the tail still sounds while playing
     EXPECT_FALSE (restart.startsAgain (false, 0, block));
     idle (restart, 120);
     EXPECT_TRUE (restart.startsAgain (true, 0, block));
@@ -65,12 +65,12 @@ TEST (TimelineRestart, AJumpWhileStillStartsAgainAndSteadyPlaybackDoesNot)
     idle (restart, 1);
     EXPECT_TRUE (restart.startsAgain (true, 5000, block));
     restart.chainStarted();
-    restart.noteStretch (true, true, block);
+    restart.noteStretch (true, true, true, block);
     EXPECT_FALSE (restart.startsAgain (true, 5100, block));
-    restart.noteStretch (true, true, block);
+    restart.noteStretch (true, true, true, block);
     EXPECT_TRUE (restart.startsAgain (true, 0, block)) << "a loop back to the start";
     restart.chainStarted();
-    restart.noteStretch (false, false, block);
+    restart.noteStretch (false, false, false, block);
     EXPECT_FALSE (restart.startsAgain (true, 50, block)) << "a jump while it sounds";
 }
 
@@ -105,7 +105,7 @@ TEST (TimelineRestart, ATransportThatDoesNotMoveByOneBlockIsNoJump)
                 ++restarts;
                 restart.chainStarted();
             }
-            restart.noteStretch (true, true, size);
+            restart.noteStretch (true, true, true, size);
         }
         EXPECT_EQ (restarts, 1) << c.name;
     }
@@ -119,7 +119,7 @@ TEST (TimelineRestart, AMoveBackOrFarAheadIsAJump)
         idle (restart, 1);
         EXPECT_TRUE (restart.startsAgain (true, 100, block));
         restart.chainStarted();
-        restart.noteStretch (true, true, block);
+        restart.noteStretch (true, true, true, block);
         EXPECT_TRUE (restart.startsAgain (true, to, block)) << "from 100 to " << to;
     }
 }
@@ -154,7 +154,7 @@ TEST (TimelineRestart, PlaybackGoingOnThroughAResetIsAStart)
     idle (restart, 1);
     EXPECT_TRUE (restart.startsAgain (true, 0, block));
     restart.chainStarted();
-    restart.noteStretch (true, true, block);
+    restart.noteStretch (true, true, true, block);
     restart.chainReset();
     EXPECT_TRUE (restart.startsAgain (true, block, block));
 }
@@ -174,7 +174,7 @@ TEST (TimelineRestart, APlayHeadWithoutAPositionStartsOnlyWithPlayback)
     idle (restart, 1);
     EXPECT_TRUE (restart.startsAgain (true, std::nullopt, block));
     restart.chainStarted();
-    restart.noteStretch (true, true, block);
+    restart.noteStretch (true, true, true, block);
     EXPECT_FALSE (restart.startsAgain (true, std::nullopt, block));
 }
 
@@ -189,41 +189,38 @@ TEST (TimelineRestart, QuietMeansBelowMinus120dB)
 }
 } // namespace
 
-// While stopped and still, the chain is started again ahead once every rehearsal time (20 samples at 1 kHz: every
-// block here), so the start finds the restart warm; never while playing, without a transport, or while a tail
-// may still be heard.
-TEST (TimelineRestart, RehearsesTheStartOnlyWhileStoppedAndStill)
+// Only exact silence leaves the chain as a new one: a quiet input that is not silence, or one the chain raises above
+// the quiet level, waits for the settle time of quiet in and out like any sound.
+TEST (TimelineRestart, StillOnlyAfterExactSilenceOrTheSettleTime)
 {
     struct Case
     {
         const char* name;
-        bool stopped, sound;
-        int rehearsals;
+        bool silent, outputQuiet, still, heard;
     };
-    for (const auto& c : { Case { "stopped, silence", true, false, 10 }, Case { "no transport", false, false, 0 },
-                           Case { "stopped, sound in", true, true, 0 } })
+    for (const auto& c :
+         { Case { "exact silence", true, true, true, false }, Case { "quiet, not silent", false, true, false, true },
+           Case { "quiet, raised by the chain", false, false, false, true } })
     {
         SCOPED_TRACE (c.name);
         auto restart = prepared();
-        int rehearsals = 0;
-        for (int k = 0; k < 10; ++k)
-        {
-            restart.noteStretch (! c.sound, ! c.sound, block);
-            if (restart.rehearsesStart (c.stopped, block))
-            {
-                ++rehearsals;
-                restart.chainStarted();
-            }
-        }
-        EXPECT_EQ (rehearsals, c.rehearsals);
+        for (int k = 0; k < 119; ++k)
+            restart.noteStretch (c.silent, true, c.outputQuiet, block);
+        EXPECT_EQ (restart.isStill(), c.still);
+        EXPECT_EQ (restart.heardSinceStart(), c.heard);
+        restart.noteStretch (c.silent, true, c.outputQuiet, block);
+        EXPECT_EQ (restart.isStill(), c.outputQuiet) << "after the settle time";
     }
+}
 
-    auto restart = prepared();
-    idle (restart, 1, true);
-    idle (restart, 119);
-    EXPECT_FALSE (restart.rehearsesStart (true, block)) << "one block short of the settle time";
-    idle (restart, 1);
-    EXPECT_TRUE (restart.rehearsesStart (true, block)) << "settled";
-    restart.chainStarted();
-    EXPECT_FALSE (restart.rehearsesStart (true, block)) << "nothing ran since";
+TEST (TimelineRestart, SilentMeansEverySamplePositiveZero)
+{
+    float zeros[] = { 0.0f, 0.0f }, negativeZero[] = { 0.0f, -0.0f }, tiny[] = { 1.0e-30f, 0.0f };
+    const float* silent[] = { zeros, zeros };
+    EXPECT_TRUE (TimelineRestart::isSilent (silent, 2, 2));
+    for (const float* x : { negativeZero, tiny })
+    {
+        const float* channels[] = { zeros, x };
+        EXPECT_FALSE (TimelineRestart::isSilent (channels, 2, 2));
+    }
 }

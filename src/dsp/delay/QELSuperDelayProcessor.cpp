@@ -463,7 +463,10 @@ void QELSuperDelayProcessor::prepareToPlay (double newSampleRate, int newSamples
     sampleTime = (float) (1.0 / newSampleRate);
     initBuffer();
     feedbackRamp.reset (newSampleRate, feedbackRampSeconds);
-    feedbackRamp.setCurrentAndTargetValue (feedback.load());
+    // A new delay meets its settings where they stand at its first sample, not gliding there from its start.
+    delaysInitialised = false;
+    settleGlides();
+    typeFade = 1.0f;
     // Prepared switched off: the first block switched on writes into silent lines, so it fades the writing in.
     wasOnLastBlock = ! isSteadyOff();
     lofi.prepareToPlay (newSampleRate, newSamplesPerBlock);
@@ -521,16 +524,32 @@ void QELSuperDelayProcessor::clearBuffers()
 void QELSuperDelayProcessor::restart() noexcept
 {
     reset();
+    restartModulators();
     clearBuffers();
     wasOnLastBlock = ! isSteadyOff();
-    feedbackRamp.setCurrentAndTargetValue (feedback.load());
+    settleGlides();
+    typeFade = 1.0f;
+}
 
+void QELSuperDelayProcessor::restartModulators() noexcept
+{
     lfoPhase = 0.0f;
     driftState = driftAngle = 0.0f;
     driftRandom.setSeed (driftSeed);
-    currentType = straight;
-    typeFade = 1.0f;
-    inputRotation = feedbackRotation = 0.0f;
+
+    // The times follow the modulation: a new delay starts them at its targets.
+    const auto targets = computeTargets (spread.load());
+    delaySamplesLeft = targets.left;
+    delaySamplesRight = targets.right;
+}
+
+void QELSuperDelayProcessor::settleGlides() noexcept
+{
+    currentType = requestedType.load();
+    const float angle = rotationAngle.load();
+    inputRotation = currentType == rotating ? 0.0f : angle;
+    feedbackRotation = currentType == rotating ? angle : 0.0f;
+    feedbackRamp.setCurrentAndTargetValue (feedback.load());
 }
 
 void QELSuperDelayProcessor::setTempo (double bpm)
@@ -1056,12 +1075,13 @@ void QELSuperDelayProcessor::runBlock (float* const* channels, int numSamples, i
         if (modulated && i > 0)
             targets = computeTargets (spreadAmount);
 
-        // 1. First sample: start at the target without a glide.
+        // 1. First sample: start at the targets without a glide, the routing and the feedback as set.
         if (! delaysInitialised)
         {
             delaySamplesLeft = targets.left;
             delaySamplesRight = targets.right;
             delaysInitialised = true;
+            settleGlides();
         }
 
         // 2. Routing change: fade the writing out, switch, fade back in.

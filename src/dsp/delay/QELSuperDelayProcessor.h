@@ -44,10 +44,13 @@ public:
         read of anything written before gives silence, and the lines are zeroed a slice per block, so no
         block clears more than 64 kB. Lines that hold nothing but silence are left as they are. */
     void clearBuffers() override;
-    /** Back where a newly prepared delay starts: the lines emptied (spread out as clearBuffers does), the feedback
-        glide ended, the modulation and the drift with its random sequence at their start, the routing and its
-        rotations as built. */
+    /** Back where a newly prepared delay starts: the lines emptied (spread out as clearBuffers does), the
+        modulation and the drift with its random sequence at their start, and the routing, its rotations and the
+        feedback where their settings put them, as after a glide that has ended. */
     void restart() noexcept;
+    /** Only the modulation and the drift with its random sequence back at their start, the times at the targets
+        they give: for a delay that has written nothing but silence since it last started. */
+    void restartModulators() noexcept;
     /** Stores the tempo; a tempo that is not positive keeps the last valid one. */
     void setTempo (double bpm) override;
 
@@ -126,6 +129,9 @@ private:
     };
 
     Targets computeTargets (float spreadAmount) const noexcept;
+    /** The routing at the type asked for, the rotations and the feedback at their targets: every glide ended but
+        the writing's fade, which its callers set. */
+    void settleGlides() noexcept;
     /** The block itself: reads, loop and writes, in place. */
     void runBlock (float* const* channels, int numSamples, int numOutputChannels) noexcept;
     /** True when both lines hold +0 in the `count` places from `first` on (wrapping at the end). */
