@@ -87,16 +87,18 @@ void EQProcessor::processImpl (const float* const*, float* const* out, int numSa
 void EQProcessor::processOff (float* const* out, int numSamples, int numChannels)
 {
     if (isFlat())
-        restBands (numSamples);
+        restBands (out, numSamples, numChannels);
     else
         processUnheard (out, numSamples, numChannels);
 }
 
-// A resting module's bands keep counting the stream's samples on their design grids.
-void EQProcessor::restBands (int numSamples) noexcept
+// A resting module's bands keep counting the stream's samples on their design grids and keep its last two samples
+// as their history, as bands that play it leave them.
+void EQProcessor::restBands (const float* const* channels, int numSamples, int numChannels) noexcept
 {
-    lowBand.passOver (numSamples);
-    highBand.passOver (numSamples);
+    lowBand.passOver (channels, numSamples, numChannels);
+    highBand.passOver (channels, numSamples, numChannels);
+    midBand.passOver (channels, numSamples, numChannels);
 }
 
 void EQProcessor::runBands (float* const* channels, int numSamples, int numInputChannels, int numChannels)
@@ -137,7 +139,7 @@ void EQProcessor::processFading (float* const* out, int numSamples, int numInput
 }
 
 // Switched off: the bands run on a copy, so they are settled when the module fades in again, each only until it
-// stands flat: from that sample on it rests.
+// stands flat and its ringing has ended: from there it passes the samples over.
 void EQProcessor::processUnheard (float* const* out, int numSamples, int numChannels)
 {
     const int channels = std::min (numChannels, dry.getNumChannels());
@@ -156,9 +158,9 @@ void EQProcessor::processUnheard (float* const* out, int numSamples, int numChan
     }
 }
 
-// Flat bands and no AdLib pass the signal as it is, whatever state their filters hold.
+// Flat bands that ring no more and no AdLib pass the signal as it is, as they would heard.
 bool EQProcessor::isFlat() const noexcept
 {
-    return lowBand.isFlat() && highBand.isFlat() && midBand.isFlat() && adLib.isVoiceOut();
+    return lowBand.passesAsItIs() && highBand.passesAsItIs() && midBand.passesAsItIs() && adLib.isVoiceOut();
 }
 } // namespace tessaro::dsp

@@ -12,9 +12,10 @@ namespace tessaro::dsp
 
     "EQ - Power" fades the module in and out itself, sample by sample over fadeSeconds with a raised-cosine
     gain, whatever the block size, and a fade that ends inside a block ends at its own sample. Switched off,
-    each band goes on running unheard until it stands flat (the AdLib until its voice is out), so that it
-    fades in settled, and rests from the sample it gets there, holding its state: what the module holds when
-    it fades in again never depends on where the host's blocks ended. */
+    each band goes on running unheard until it stands flat and its ringing has ended (the AdLib until its
+    voice is out), so that it fades in settled, and from there passes the signal over, keeping only what a
+    band that played on would hold: switched on again, the module sounds from the end of its fade as one left
+    on, and what it holds never depends on where the host's blocks ended. */
 class EQProcessor : public ModuleProcessorBase
 {
 public:
@@ -59,7 +60,7 @@ private:
     void processFading (float* const* out, int numSamples, int numInputChannels, int numChannels);
     void processOff (float* const* out, int numSamples, int numChannels);
     void processUnheard (float* const* out, int numSamples, int numChannels);
-    void restBands (int numSamples) noexcept;
+    void restBands (const float* const* channels, int numSamples, int numChannels) noexcept;
     bool isFlat() const noexcept;
 
     QEL::SwitchFade fade;

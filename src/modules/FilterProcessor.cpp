@@ -49,7 +49,9 @@ void FilterProcessor::processImpl (const float* const*, float* const* out, int n
     band.process (out, out, numSamples, numInputChannels, numChannels);
 }
 
-// The band's gain ramp ends after its countdown's samples; a gain heading anywhere but 1 runs the whole block.
+// The band's gain ramp ends after its countdown's samples; a gain heading anywhere but 1 runs the whole block. From
+// there the band runs on while it rings or anything else moves: a band that holds nothing passes its input as it
+// is and goes on holding nothing, so where in the block its ringing ends changes nothing.
 void FilterProcessor::processUntilFlat (float* const* channels, int numSamples, int numChannels)
 {
     band.applyPendingData();
@@ -57,6 +59,15 @@ void FilterProcessor::processUntilFlat (float* const* channels, int numSamples, 
     const int length = isFlat() ? 0 : headsFlat ? std::min (numSamples, band.smoothGain.getCountdown()) : numSamples;
     if (length > 0)
         process (channels, channels, length, numChannels, numChannels);
+    if (length == numSamples)
+        return;
+
+    const int channelsHere = std::min (numChannels, 2);
+    float* rest[2] = { channels[0] + length, channelsHere > 1 ? channels[1] + length : nullptr };
+    if (passesAsItIs())
+        passOver (rest, numSamples - length, channelsHere);
+    else
+        process (rest, rest, numSamples - length, channelsHere, channelsHere);
 }
 
 void FilterProcessor::setFrequency (float hz)

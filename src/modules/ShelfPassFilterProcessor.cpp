@@ -220,8 +220,20 @@ void ShelfPassFilterProcessor::processUntilFlat (float* const* channels, int num
     run (channels, numSamples, numChannels, true);
 }
 
+bool ShelfPassFilterProcessor::isFlatStill() const noexcept
+{
+    return target.db == 0.0f && appliedWeight == 0.0f && shelf.isFlat();
+}
+
+void ShelfPassFilterProcessor::passOver (const float* const* channels, int numSamples, int numChannels) noexcept
+{
+    for (int ch = 0; ch < std::min (numChannels, QEL::GlidingBiquad::maxChannels); ++ch)
+        shelf.passOver (ch, channels[ch], numSamples);
+    designGrid.skip (numSamples);
+}
+
 // A band stands flat once its last design step has ended on a grid line (or at once, when it does not move):
-// stopWhenFlat passes the block over from there.
+// stopWhenFlat rests its pass filter from there.
 void ShelfPassFilterProcessor::run (float* const* out, int numSamples, int numChannels, bool stopWhenFlat) noexcept
 {
     followSettings();
@@ -236,10 +248,36 @@ void ShelfPassFilterProcessor::run (float* const* out, int numSamples, int numCh
             continue;
         }
 
-        if (! (stopWhenFlat && target.db == 0.0f))
+        if (isFlatStill())
+            processFlat (out, done, numSamples - done, channels, ! stopWhenFlat);
+        else
             processStill (out, done, numSamples - done, channels);
         designGrid.skip (numSamples - done);
         done = numSamples;
+    }
+}
+
+// At 0 dB the pass filter's weight is 0 and the shelf is flat: the band's output is the shelf's, its input and the
+// shelf's ringing (see GlidingBiquad::ringFlat), which falls to zero after a time the band's setting decides. The
+// pass filter runs unheard, to be current when the band leaves flat, unless no one hears the band: then it rests
+// from the sample the band got flat.
+void ShelfPassFilterProcessor::processFlat (float* const* out, int offset, int numSamples, int numChannels,
+                                            bool runPass) noexcept
+{
+    const int plain = std::max (0, numSamples - 2);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* x = out[ch] + offset;
+        if (runPass)
+        {
+            auto p = pass.beginStill (ch);
+            for (int i = 0; i < plain; ++i)
+                p.process (x[i]);
+            pass.endStill (ch, p);
+            for (int i = plain; i < numSamples; ++i)
+                pass.processStillRemembering (ch, x[i]);
+        }
+        shelf.ringFlat (ch, x, numSamples);
     }
 }
 

@@ -18,7 +18,8 @@ namespace tessaro::dsp
     glideSeconds. While gliding, both filters' coefficients are designed on a grid of glideStep samples
     counted from the stream's start (prepare and reset start it again), and move between the designs sample
     by sample, so a step of any setting is heard as a short sweep, not a click, and comes out the same
-    wherever the host's blocks end. A band at rest runs exactly as a fixed pair of biquads. */
+    wherever the host's blocks end. A band at rest runs exactly as a fixed pair of biquads; at 0 dB, where only
+    the flat shelf sounds, its output is its input and the shelf's ringing, which falls to zero. */
 class ShelfPassFilterProcessor : public juce::QELProcessorBase
 {
 public:
@@ -38,12 +39,15 @@ public:
     /** Runs shelf and pass filter in parallel and blends them by the band gain. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;
-    /** Counts a block the owner does not run through the band (flat and unheard) on the design grid, so the
-        steps of a later glide fall where they would have. */
-    void passOver (int numSamples) noexcept { designGrid.skip (numSamples); }
-    /** For an owner that does not play the band's output: runs the band in place as process() does, but only
-        until it stands flat, its glide done on the grid; the rest of the block it passes over. So an unheard
-        band rests from the same sample wherever the host's blocks end, holding the state it had there. */
+    /** A block the owner does not run through the band, which passes it as it is (passesAsItIs): counted on the
+        design grid, so the steps of a later glide fall where they would have, and its last two samples kept in
+        the shelf's history, as a still block leaves them. */
+    void passOver (const float* const* channels, int numSamples, int numChannels) noexcept;
+    /** For an owner that does not play the band's output: runs the band in place as process() does, but from
+        the sample it stands flat, its glide done on the grid, without its pass filter, which is weighted 0
+        there and rests with the state it had: the shelf rings on as it does heard until it holds nothing. So
+        an unheard band holds, from the same sample wherever the host's blocks end, what a band that played on
+        holds, but for the pass filter. */
     void processUntilFlat (float* const* channels, int numSamples, int numChannels) noexcept;
 
     /** Sets low or high band; takes effect with the next design. */
@@ -63,8 +67,11 @@ public:
     juce::dsp::IIR::Coefficients<double>::Ptr computeMixedCoefficients() const;
 
     /** True when the band stands at 0 dB, not gliding nor amid a design step, with no new setting waiting
-        (audio thread): its filters then pass the signal as it is. */
+        (audio thread): its output is then its input and its shelf's ringing, until that has fallen to zero. */
     bool isFlat() const noexcept;
+    /** True when the band is flat and its shelf holds nothing: it then passes the signal as it is, and goes on
+        doing so until a setting changes (audio thread). */
+    bool passesAsItIs() const noexcept { return isFlat() && shelf.holdsNothing(); }
 
     /** The shelf/pass blend weight for a gain in dB: 0 at -9 dB and above, 1 at -15 dB and below. */
     static float blendWeight (float gainDb) noexcept;
@@ -104,6 +111,8 @@ private:
     void processStill (float* const* out, int offset, int numSamples, int numChannels) noexcept;
     void processStillChannel (int ch, float* x, int numSamples) noexcept;
     void processStillPair (float* left, float* right, int numSamples) noexcept;
+    bool isFlatStill() const noexcept;
+    void processFlat (float* const* out, int offset, int numSamples, int numChannels, bool runPass) noexcept;
 
     std::atomic<int> type { lowBand };
     std::atomic<float> frequency { 1000.0f };

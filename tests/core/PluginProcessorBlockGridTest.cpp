@@ -137,6 +137,7 @@ struct Automation
     Settings start;
     std::vector<Change> changes;
     int burstStart = 0; // silence before it
+    bool heard = true;  // false: the changes leave nothing to hear, as a module that stayed off
 };
 
 void PrintTo (const Automation& automation, std::ostream* os)
@@ -156,7 +157,10 @@ TEST_P (PluginProcessorBlockGridAutomation, AChangeAtOneSampleRendersTheSameInEv
     const ::Setup setup { GetParam().name, false, GetParam().start };
     const auto reference = render (setup, input, { 512 }, GetParam().changes);
     const auto unchanged = render (setup, input, { 512 });
-    ASSERT_NE (firstDifference (reference, unchanged), -1) << "the change is heard";
+    if (GetParam().heard)
+        ASSERT_NE (firstDifference (reference, unchanged), -1) << "the change is heard";
+    else
+        EXPECT_EQ (firstDifference (reference, unchanged), -1) << "nothing is left to hear";
 
     const std::vector<std::vector<int>> partitions {
         { 1 }, { 37 }, { 64 }, { 2048 }, { 37, 2048, 1, 480, 64, 333, 1000 }
@@ -193,9 +197,13 @@ INSTANTIATE_TEST_SUITE_P (
         Automation { "HighGainWhileOffThenOn",
                      { { "paramEQPower", 0.0f } },
                      { { 12345, { { "paramEQHighGain", 9.0f } } }, { 14001, { { "paramEQPower", 1.0f } } } } },
+        // The band's ringing has ended, unheard, before the module fades in: the module is transparent again, as
+        // one that stayed off.
         Automation { "HighGainBackToFlatWhileOffThenOn",
                      { { "paramEQPower", 0.0f }, { "paramEQHighGain", 9.0f } },
-                     { { 12345, { { "paramEQHighGain", 0.0f } } }, { 14001, { { "paramEQPower", 1.0f } } } } },
+                     { { 12345, { { "paramEQHighGain", 0.0f } } }, { 14001, { { "paramEQPower", 1.0f } } } },
+                     0,
+                     false },
         // Switched off over silence, the module rests from the block after its fade (wherever that block
         // starts); the glide that wakes it, heard as the module fades in, must still fall on the grid from the
         // stream's start.
@@ -205,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P (
                        { 20001, { { "paramEQHighGain", 9.0f } } },
                        { 20101, { { "paramEQPower", 1.0f } } } },
                      20000 },
-        // A band that goes back to flat while the module is off rests from the sample its glide ends on its
-        // grid (the mid band's from the sample its gain arrives at 1), so the ringing its filters hold there,
-        // heard when the module fades in soon after, is the same in every partition.
+        // A band that goes back to flat while the module is off rings on unheard from the sample its glide ends
+        // on its grid (the mid band's from the sample its gain arrives at 1), so the ringing, heard when the
+        // module fades in soon after, is the same in every partition.
         Automation { "LowGainBackToFlatWhileOffThenOnSoon",
                      { { "paramEQPower", 0.0f },
                        { "paramEQLowFreq", 40.0f },
@@ -226,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P (
                        { "paramEQMidQ", 3.0f },
                        { "paramEQMidGain", 9.0f } },
                      { { 12345, { { "paramEQMidGain", 0.0f } } }, { 15000, { { "paramEQPower", 1.0f } } } } },
-        // One band flat and ringing, another still boosted: the flat one rests while the other runs unheard.
+        // One band flat and ringing, another still boosted: both run unheard, the flat one until its ringing ends.
         Automation { "LowBackToFlatWhileHighStaysBoostedThenOn",
                      { { "paramEQPower", 0.0f },
                        { "paramEQLowFreq", 40.0f },
@@ -234,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P (
                        { "paramEQLowGain", 9.0f },
                        { "paramEQHighGain", 6.0f } },
                      { { 12345, { { "paramEQLowGain", 0.0f } } }, { 15001, { { "paramEQPower", 1.0f } } } } },
-        // The fade out ends inside a block (13001 + 960 samples) with the bands flat: the module rests from there.
+        // The fade out ends inside a block (13001 + 960 samples) with the bands flat, the low one still ringing:
+        // unheard from there, the module rests once the ringing has ended.
         Automation { "FadeOutEndingMidBlockThenOnSoon",
                      { { "paramEQPower", 1.0f },
                        { "paramEQLowFreq", 40.0f },

@@ -24,16 +24,24 @@ std::unique_ptr<EQProcessor> preparedEq()
 }
 } // namespace
 
+// At its defaults every band is flat: the EQ passes the signal as it is, to the bit, at either rate (the default
+// high shelf's b0 over a0 once came out an ulp below 1 at 48 kHz).
 TEST (EQProcessor, DefaultsLeaveTheSignalUnchanged)
 {
-    auto eq = preparedEq();
-    const auto input = sine (440.0, rate, 4096);
-    auto buffer = input;
-    runInBlocks (*eq, buffer, 256);
+    for (const double at : { 44100.0, 48000.0 })
+    {
+        EQProcessor eq;
+        eq.prepare ({ at, 256, 2 });
+        const auto input = sine (440.0, at, 4096);
+        auto buffer = input;
+        runInBlocks (eq, buffer, 256);
 
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i), 1.0e-5f) << i;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), input.getReadPointer (ch),
+                                    sizeof (float) * (size_t) input.getNumSamples()),
+                       0)
+                << at << " Hz, channel " << ch;
+    }
 }
 
 TEST (EQProcessor, TheHighBandStartsAtTheParameterDefault)
@@ -472,4 +480,186 @@ TEST (EQProcessor, AnAdLibSwitchedOutWhileTheModuleIsOffIsNotHeardWhenItComesBac
         level += (double) input.getSample (0, i) * input.getSample (0, i);
     }
     EXPECT_LT (10.0 * std::log10 (std::max (difference, 1.0e-30) / level), -90.0);
+}
+
+namespace
+{
+constexpr double restRate = 48000.0;
+constexpr int changeAt = 24000, switchOnAt = 48000, restLength = 72000;
+
+/** A 45 Hz sine at 0.2 over seeded noise at 0.05, the same on both channels but for the noise. */
+juce::AudioBuffer<float> lowToneOverNoise()
+{
+    juce::AudioBuffer<float> buffer (2, restLength);
+    juce::Random random (11);
+    for (int i = 0; i < restLength; ++i)
+    {
+        const float tone = 0.2f * (float) std::sin (juce::MathConstants<double>::twoPi * 45.0 * i / restRate);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, tone + 0.05f * (random.nextFloat() * 2.0f - 1.0f));
+    }
+    return buffer;
+}
+
+/** A band set at changeAt, the rest of the EQ as set at the start; an EQ off from the start is switched on at
+    switchOn. */
+struct BandChange
+{
+    const char* what;
+    void (*start) (EQProcessor&);
+    void (*change) (EQProcessor&);
+    int switchOn = switchOnAt;
+};
+
+/** Renders lowToneOverNoise through a new EQ in blocks whose sizes cycle through `sizes`, cut where the band
+    changes and where the EQ is switched on. Off from the start, it is switched on at c.switchOn; else on
+    throughout. */
+juce::AudioBuffer<float> renderBandChange (const BandChange& c, bool startOff, const std::vector<int>& sizes)
+{
+    EQProcessor eq;
+    if (startOff)
+        eq.setBypass (false);
+    c.start (eq);
+    eq.prepare ({ restRate, 2048, 2 });
+
+    auto buffer = lowToneOverNoise();
+    size_t next = 0;
+    for (int at = 0; at < restLength;)
+    {
+        if (at == changeAt)
+            c.change (eq);
+        if (at == c.switchOn && startOff)
+            eq.setBypassSmooth (true);
+        const int end = at < changeAt ? changeAt : at < c.switchOn ? c.switchOn : restLength;
+        const int n = std::min (sizes[next++ % sizes.size()], end - at);
+        float* channels[2] = { buffer.getWritePointer (0, at), buffer.getWritePointer (1, at) };
+        eq.process (channels, channels, n, 2, 2);
+        at += n;
+    }
+    return buffer;
+}
+} // namespace
+
+void lowAt40 (EQProcessor& eq, float db)
+{
+    eq.setLowFreq (40.0f);
+    eq.setLowQ (2.0f);
+    eq.setLowGain (db);
+}
+
+// A band that glides back to flat while the EQ is off rings on as it would heard, unheard, until its ringing has
+// ended, and rests only then; a band that leaves flat while the whole EQ rests glides as one that plays: switched
+// on again, the EQ sounds from the end of its fade as one left on throughout, to the bit, wherever the blocks
+// ended. (Resting from the sample it got flat, a 40 Hz band of Q 2 kept its ringing and played it when the EQ
+// faded in, 10 dB under the signal.)
+TEST (EQProcessor, SwitchedOnAgainItSoundsAsAnEqLeftOnThroughout)
+{
+    const BandChange cases[] = {
+        { "low +9 dB back to flat, the mid boosted",
+          [] (EQProcessor& e)
+          {
+              lowAt40 (e, 9.0f);
+              e.setMidGain (6.0f);
+          },
+          [] (EQProcessor& e) { e.setLowGain (0.0f); } },
+        { "low -15 dB back to flat, the mid boosted",
+          [] (EQProcessor& e)
+          {
+              lowAt40 (e, -15.0f);
+              e.setMidGain (6.0f);
+          },
+          [] (EQProcessor& e) { e.setLowGain (0.0f); } },
+        { "mid +9 dB back to flat, the high boosted",
+          [] (EQProcessor& e)
+          {
+              e.setMidFreq (60.0f);
+              e.setMidQ (3.0f);
+              e.setMidGain (9.0f);
+              e.setHighGain (6.0f);
+          },
+          [] (EQProcessor& e) { e.setMidGain (0.0f); } },
+        { "low +9 dB back to flat alone, the whole EQ resting", [] (EQProcessor& e) { lowAt40 (e, 9.0f); },
+          [] (EQProcessor& e) { e.setLowGain (0.0f); } },
+        { "low from flat to +9 dB, the whole EQ resting before, on 50 ms later",
+          [] (EQProcessor& e) { lowAt40 (e, 0.0f); }, [] (EQProcessor& e) { e.setLowGain (9.0f); }, changeAt + 2400 },
+        { "mid frequency moved while flat, the whole EQ resting before, on amid its glide",
+          [] (EQProcessor& e)
+          {
+              e.setMidFreq (60.0f);
+              e.setMidQ (3.0f);
+          },
+          [] (EQProcessor& e) { e.setMidFreq (2000.0f); }, changeAt + 1200 },
+        { "mid from flat to +9 dB, the whole EQ resting before, on amid its glide",
+          [] (EQProcessor& e)
+          {
+              e.setMidFreq (60.0f);
+              e.setMidQ (3.0f);
+          },
+          [] (EQProcessor& e) { e.setMidGain (9.0f); }, changeAt + 1200 },
+    };
+    const auto input = lowToneOverNoise();
+    for (const auto& c : cases)
+    {
+        const int heardFrom = c.switchOn + (int) std::floor (EQProcessor::fadeSeconds * restRate);
+        const double signal = input.getRMSLevel (0, heardFrom, restLength - heardFrom);
+        const auto leftOn = renderBandChange (c, false, { 512 });
+        for (const auto& sizes :
+             std::vector<std::vector<int>> { { 1 }, { 64 }, { 512 }, { 2048 }, { 37, 2048, 1, 480, 333 } })
+        {
+            const auto switchedOn = renderBandChange (c, true, sizes);
+            double difference = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = heardFrom; i < restLength; ++i)
+                {
+                    const double d = (double) switchedOn.getSample (ch, i) - leftOn.getSample (ch, i);
+                    difference += d * d;
+                }
+            const double rms = std::sqrt (difference / (2.0 * (restLength - heardFrom)));
+            EXPECT_EQ (rms, 0.0) << c.what << ", blocks of " << sizes.front() << " (" << sizes.size()
+                                 << " sizes): " << juce::Decibels::gainToDecibels (rms / signal, -300.0)
+                                 << " dB re the signal";
+        }
+    }
+}
+
+// A band back at flat rings out and then leaves the signal as it is, to the bit, as the flat EQ it now is: its
+// ringing falls to zero, where the still form, rounding the input in and out of its state, kept a 40 Hz band of
+// Q 2 ringing at -80 dB for as long as the tone lasted.
+TEST (EQProcessor, ABandBackAtFlatLeavesTheSignalAsItIsOnceItHasRungOut)
+{
+    const BandChange cases[] = {
+        { "low +9 dB", [] (EQProcessor& e) { lowAt40 (e, 9.0f); }, [] (EQProcessor& e) { e.setLowGain (0.0f); } },
+        { "low -15 dB", [] (EQProcessor& e) { lowAt40 (e, -15.0f); }, [] (EQProcessor& e) { e.setLowGain (0.0f); } },
+        { "mid +9 dB",
+          [] (EQProcessor& e)
+          {
+              e.setMidFreq (60.0f);
+              e.setMidQ (3.0f);
+              e.setMidGain (9.0f);
+          },
+          [] (EQProcessor& e) { e.setMidGain (0.0f); } },
+        { "high +9 dB",
+          [] (EQProcessor& e)
+          {
+              e.setHighFreq (700.0f);
+              e.setHighQ (3.0f);
+              e.setHighGain (9.0f);
+          },
+          [] (EQProcessor& e) { e.setHighGain (0.0f); } },
+    };
+    const auto input = lowToneOverNoise();
+    for (const auto& c : cases)
+    {
+        const auto output = renderBandChange (c, false, { 512 });
+        const auto differs = [&] (int i) {
+            return output.getSample (0, i) != input.getSample (0, i) ||
+                   output.getSample (1, i) != input.getSample (1, i);
+        };
+        int last = -1;
+        for (int i = 0; i < restLength; ++i)
+            if (differs (i))
+                last = i;
+        EXPECT_GT (last, changeAt + 960) << c.what << ": the band is heard ringing after its glide";
+        EXPECT_LT (last, switchOnAt) << c.what << ": its ringing has ended half a second after";
+    }
 }

@@ -122,6 +122,24 @@ void StereoFilterProcessor_V3::reset()
         follower.state[0] = follower.state[1] = 0.0f;
 }
 
+bool StereoFilterProcessor_V3::holdsNothing() const noexcept
+{
+    return ! dirty && ! moving && ! pendingDataWaiting.load (std::memory_order_acquire) && stage1.holdsNothing() &&
+           stage2.holdsNothing();
+}
+
+void StereoFilterProcessor_V3::passOver (const float* const* channels, int numSamples, int numChannels) noexcept
+{
+    const bool second = usesSecondStage (filterData) && stage2Designed;
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+    {
+        if (stage1Designed)
+            stage1.passOver (ch, channels[ch], numSamples);
+        if (second)
+            stage2.passOver (ch, channels[ch], numSamples);
+    }
+}
+
 //==============================================================================
 void StereoFilterProcessor_V3::updateFilter() noexcept
 {
@@ -226,8 +244,13 @@ float StereoFilterProcessor_V3::processBand (float x, int sample, int channel) n
     const auto run = [this, channel] (GlidingBiquad& stage, float v)
     { return moving ? stage.processMoving (channel, v) : stage.processStillRemembering (channel, v); };
 
+    // A flat band as processStillBlock runs it, so a still sample sounds the same whichever of the two runs it.
+    const bool second = usesSecondStage (filterData) && stage2Designed;
+    if (! moving && ! second && stage1Designed && stage1.isFlat())
+        return stage1.processFlatRemembering (channel, x);
+
     float y = stage1Designed ? run (stage1, x) : x;
-    if (usesSecondStage (filterData) && stage2Designed)
+    if (second)
         y = run (stage2, y);
     return y;
 }
@@ -256,7 +279,8 @@ float StereoFilterProcessor_V3::processFilterPart (float x, int sample, int chan
 // A band that neither ramps nor waits for a design, whole signal on every channel, not dynamic: the per-sample
 // loop below would run its stages still on every sample, so they run here in one loop per block instead, the
 // stages of both channels in the lanes of one vector with the same float arithmetic in the same order. As
-// there, the last two samples also go into the stages' history. Returns false where the loop must run.
+// there, the last two samples also go into the stages' history. A flat band gives its input and its ringing
+// instead, which the loop's still form would keep at the rounding's level. Returns false where the loop must run.
 bool StereoFilterProcessor_V3::processStillBlock (float* const* out, int numSamples, int channels) noexcept
 {
     if (dirty || isRamping() || filterData.dynamic || filterData.splitMode != 0 || filterData.channelMode != 0 ||
@@ -271,6 +295,15 @@ bool StereoFilterProcessor_V3::processStillBlock (float* const* out, int numSamp
     }
 
     const bool second = usesSecondStage (filterData) && stage2Designed;
+    if (stage1Designed && ! second && stage1.isFlat())
+    {
+        // A flat band (a peak or shelf at a gain of 1): its input and its ringing, which falls to zero.
+        for (int ch = 0; ch < channels; ++ch)
+            stage1.ringFlat (ch, out[ch], numSamples);
+        stage2.snapToZero();
+        return true;
+    }
+
     if (channels == 2 && out[0] != out[1])
     {
         // Each stage runs the whole block and ends with its states snapped; a stage left out is only snapped.

@@ -46,6 +46,13 @@ public:
         they ramp, otherwise at once. */
     void updateFilter() noexcept;
 
+    /** True when the band stands still at its design, nothing ramping nor waiting to be designed, and its
+        stages hold nothing: a band whose design is flat then passes its input as it is (audio thread). */
+    bool holdsNothing() const noexcept;
+    /** For an owner whose band holds nothing and passes its input as it is: keeps the block's last two samples
+        in the stages' history, as a still block leaves them (audio thread). */
+    void passOver (const float* const* channels, int numSamples, int numChannels) noexcept;
+
     /** Per-channel power follower of the split modes: y = p + c·(y - p) with p = x². */
     struct LevelFollower
     {

@@ -2,12 +2,14 @@
 
 namespace QEL
 {
+// A b0 equal to a0 gives exactly 1 (a0 times its rounded inverse may miss it by an ulp), so a flat design passes
+// its input as it is.
 GlidingBiquad::Coefficients GlidingBiquad::normalise (const std::array<float, 6>& design) noexcept
 {
     const float a0 = design[3];
     const float a0Inverse = a0 != 0.0f ? 1.0f / a0 : 0.0f;
-    return { design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse, design[4] * a0Inverse,
-             design[5] * a0Inverse };
+    return { design[0] == a0 && a0 != 0.0f ? 1.0f : design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse,
+             design[4] * a0Inverse, design[5] * a0Inverse };
 }
 
 GlidingBiquad::Coefficients GlidingBiquad::normalise (const std::array<float, 4>& design) noexcept
@@ -77,6 +79,35 @@ void GlidingBiquad::settle() noexcept
 void GlidingBiquad::reset() noexcept
 {
     states.fill ({});
+}
+
+bool GlidingBiquad::holdsNothing() const noexcept
+{
+    if (stepsLeft > 0 || arrivedUnsettled)
+        return false;
+    for (const auto& s : states)
+        if (s.v1 != 0.0f || s.v2 != 0.0f)
+            return false;
+    return true;
+}
+
+void GlidingBiquad::ringFlat (int channel, float* x, int numSamples) noexcept
+{
+    auto& s = states[(std::size_t) channel];
+    int i = 0;
+    for (; i < numSamples && (s.v1 != 0.0f || s.v2 != 0.0f); ++i)
+    {
+        const float in = x[i];
+        const float y = in + s.v1;
+        const float v1 = s.v2 - (c[3] * s.v1);
+        s.v2 = -(c[4] * s.v1);
+        s.v1 = v1;
+        snapTogether (s.v1, s.v2);
+        x[i] = y;
+        if (i >= numSamples - 2)
+            remember (s, in, y);
+    }
+    passOver (channel, x + i, numSamples - i);
 }
 
 void GlidingBiquad::snapToZero() noexcept

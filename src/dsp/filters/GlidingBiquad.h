@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -44,6 +45,35 @@ public:
 
     /** Clears the state and the history of every channel. */
     void reset() noexcept;
+    /** True when the section stands still with every channel's still state at zero: a flat one (isFlat) then
+        passes its input as it is, and goes on holding nothing. */
+    bool holdsNothing() const noexcept;
+    /** True when the section stands still at a design whose numerator is its denominator (a shelf or peak at a
+        gain of 1): its output is its input and the free ringing of its state. */
+    bool isFlat() const noexcept
+    {
+        return stepsLeft <= 0 && ! arrivedUnsettled && c[0] == 1.0f && c[1] == c[3] && c[2] == c[4];
+    }
+    /** A channel through a flat section (isFlat), in place: y = x + v1, and the state rings on as the still
+        form's would without the input, v1 = v2 - a1 v1 and v2 = -a2 v1, until it is zero; from there the
+        samples are left as they are. The still form, rounding the input in and out of its state, keeps a low,
+        narrow section ringing at the rounding's level for as long as a loud input lasts; this one falls to
+        zero, after a time that depends on the section alone. The last two samples go into the history. */
+    void ringFlat (int channel, float* x, int numSamples) noexcept;
+    /** One sample of a channel through a flat section, as ringFlat gives it, kept in the history. */
+    float processFlatRemembering (int channel, float x) noexcept
+    {
+        float y = x;
+        ringFlat (channel, &y, 1);
+        return y;
+    }
+    /** For a section that holds nothing and passes its input as it is: keeps the last two of a channel's
+        samples as its input and output history, as a still block leaves them. */
+    void passOver (int channel, const float* x, int numSamples) noexcept
+    {
+        for (int i = std::max (0, numSamples - 2); i < numSamples; ++i)
+            remember (states[(std::size_t) channel], x[i], x[i]);
+    }
     /** Sets each channel's still states to zero when neither is beyond 1e-8 (still samples already leave them
         so). */
     void snapToZero() noexcept;
