@@ -49,13 +49,23 @@ void EQProcessor::setBypass (bool shouldBeActive)
     active.store (shouldBeActive);
 }
 
+// As prepared: the switch and the parts' settings where they were set, without a fade or a glide there, and every
+// filter empty.
 void EQProcessor::reset()
 {
     ModuleProcessorBase::reset();
-    adLib.juce::QELProcessorBase::reset();
+    fade.settle (active.load());
+    adLib.reset();
     midBand.reset();
     lowBand.reset();
     highBand.reset();
+}
+
+// The EQ has no modulator nor random sequence: only the low and high bands' design grids count from the start.
+void EQProcessor::restartModulators()
+{
+    lowBand.restartDesignGrid();
+    highBand.restartDesignGrid();
 }
 
 void EQProcessor::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,

@@ -23,8 +23,11 @@ public:
 
     /** Prepares AdLib, mid, low and high band. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    /** Resets the dry path, AdLib, mid, low and high band. */
+    /** Empties every filter and stands the switch, the AdLib and the bands at their settings, as prepared. */
     void reset() override;
+    /** Starts the low and high bands' design grids again (a still band's later glides then fall as a new one's
+        do); the EQ has no modulator nor random sequence. */
+    void restartModulators() override;
     /** Low band, high band, mid band, AdLib, each through its own switch, faded in by the module's switch. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;

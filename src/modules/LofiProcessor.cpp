@@ -39,6 +39,14 @@ void LofiProcessor::prepareToPlay (double newSampleRate, int newSamplesPerBlock)
     fade.prepare (newSampleRate, fadeSeconds, active.load());
 }
 
+void LofiProcessor::reset()
+{
+    juce::QELProcessorBase::reset();
+    for (auto& stage : stages)
+        stage.v1 = stage.v2 = Lanes {};
+    fade.settle (active.load());
+}
+
 void LofiProcessor::setBypassSmooth (bool shouldBeActive)
 {
     active.store (shouldBeActive);

@@ -19,6 +19,8 @@ public:
     /** Base preparation, then the five stages designed for both channels at the new rate; the voice stands
         at its switch. */
     void prepareToPlay (double newSampleRate, int newSamplesPerBlock) override;
+    /** Base reset, the sections' states cleared and the voice standing at its switch, as prepared. */
+    void reset() override;
     /** Fades the voice in (true) or out (false), starting with the next block. */
     void setBypassSmooth (bool shouldBeActive) override;
     /** Switches the voice in or out at the next block, without a fade. */

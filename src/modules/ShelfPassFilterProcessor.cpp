@@ -232,6 +232,12 @@ void ShelfPassFilterProcessor::passOver (const float* const* channels, int numSa
     designGrid.skip (numSamples);
 }
 
+void ShelfPassFilterProcessor::restartDesignGrid() noexcept
+{
+    if (! shelf.isGliding())
+        designGrid.reset();
+}
+
 // A band stands flat once its last design step has ended on a grid line (or at once, when it does not move):
 // stopWhenFlat rests its pass filter from there.
 void ShelfPassFilterProcessor::run (float* const* out, int numSamples, int numChannels, bool stopWhenFlat) noexcept

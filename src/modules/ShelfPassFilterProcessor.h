@@ -72,6 +72,9 @@ public:
     /** True when the band is flat and its shelf holds nothing: it then passes the signal as it is, and goes on
         doing so until a setting changes (audio thread). */
     bool passesAsItIs() const noexcept { return isFlat() && shelf.holdsNothing(); }
+    /** Starts the design grid again from the next sample, unless a design step is on its way to a line of the
+        grid: a still band's glides then fall as a new band's do (audio thread). */
+    void restartDesignGrid() noexcept;
 
     /** The shelf/pass blend weight for a gain in dB: 0 at -9 dB and above, 1 at -15 dB and below. */
     static float blendWeight (float gainDb) noexcept;

@@ -133,6 +133,16 @@ const std::vector<Setup>& setups()
           { { "paramSpaceReverbType", 1.0f }, { "paramSpaceDelayType", 1.0f }, { "paramSpaceDelayAmount", 50.0f } } },
         { "ModernDelay", false, { { "paramSpaceDelayType", 3.0f }, { "paramSpaceDelayAmount", 50.0f } } },
         { "PongDelay", false, { { "paramSpaceDelayType", 4.0f }, { "paramSpaceDelayAmount", 50.0f } } },
+        { "EqAdLibAndRingingBands",
+          false,
+          { { "paramEQAdLib", 1.0f },
+            { "paramEQLowFreq", 40.0f },
+            { "paramEQLowQ", 4.0f },
+            { "paramEQLowGain", 9.0f },
+            { "paramEQMidFreq", 2500.0f },
+            { "paramEQMidQ", 5.0f },
+            { "paramEQMidGain", 9.0f },
+            { "paramEQHighGain", -15.0f } } },
     };
     return all;
 }

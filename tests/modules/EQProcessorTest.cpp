@@ -663,3 +663,168 @@ TEST (EQProcessor, ABandBackAtFlatLeavesTheSignalAsItIsOnceItHasRungOut)
         EXPECT_LT (last, switchOnAt) << c.what << ": its ringing has ended half a second after";
     }
 }
+namespace
+{
+/** Seeded noise at -12 dBFS, different on the two channels. */
+juce::AudioBuffer<float> eqNoise (int numSamples, int seed)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random (seed);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+/** Runs the buffer through the EQ in blocks of 64, calling `at` with the EQ before the block that starts at
+    `atSample`. */
+void runEq (EQProcessor& eq, juce::AudioBuffer<float>& buffer, int atSample = -1, void (*at) (EQProcessor&) = nullptr)
+{
+    for (int start = 0; start < buffer.getNumSamples();)
+    {
+        if (start == atSample && at != nullptr)
+            at (eq);
+        const int end = start < atSample ? atSample : buffer.getNumSamples();
+        const int n = std::min (64, end - start);
+        float* channels[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (1, start) };
+        eq.process (channels, channels, n, 2, 2);
+        start += n;
+    }
+}
+
+bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
+            0)
+            return false;
+    return true;
+}
+} // namespace
+
+// A restart puts back a new EQ: every filter empty (the AdLib's too, which rests holding what it heard while the
+// EQ is off and the voice out) and the switch, the voice and the bands where they were set, not fading or gliding
+// there. From then on it plays as an EQ prepared at those settings, to the bit, whatever it heard before.
+TEST (EQProcessor, RestartedItPlaysAsANewEqAtItsSettings)
+{
+    struct Case
+    {
+        const char* what;
+        void (*start) (EQProcessor&);      // set before prepare, in both
+        void (*lastChange) (EQProcessor&); // 100 samples before the restart; set before prepare in the new one
+        void (*afterwards) (EQProcessor&); // 2000 samples after the restart, in both
+    };
+    const Case cases[] = {
+        { "the AdLib out while the EQ is off, then both in",
+          [] (EQProcessor& e)
+          {
+              e.setBypass (false);
+              e.setAdLib (true);
+          },
+          [] (EQProcessor& e) { e.setAdLib (false); },
+          [] (EQProcessor& e)
+          {
+              e.setBypassSmooth (true);
+              e.setAdLib (true);
+          } },
+        { "the mid gain just stepped", [] (EQProcessor& e) { e.setMidGain (9.0f); },
+          [] (EQProcessor& e) { e.setMidGain (-6.0f); }, [] (EQProcessor&) {} },
+        { "the mid frequency and Q just stepped",
+          [] (EQProcessor& e)
+          {
+              e.setMidGain (9.0f);
+              e.setMidFreq (200.0f);
+          },
+          [] (EQProcessor& e)
+          {
+              e.setMidFreq (3000.0f);
+              e.setMidQ (4.0f);
+          },
+          [] (EQProcessor&) {} },
+        { "the low gain just stepped", [] (EQProcessor& e) { e.setLowGain (9.0f); },
+          [] (EQProcessor& e) { e.setLowGain (-15.0f); }, [] (EQProcessor&) {} },
+        { "the EQ just switched off", [] (EQProcessor& e) { e.setHighGain (9.0f); },
+          [] (EQProcessor& e) { e.setBypassSmooth (false); }, [] (EQProcessor& e) { e.setBypassSmooth (true); } },
+        { "the AdLib just switched in", [] (EQProcessor& e) { e.setAdLib (false); },
+          [] (EQProcessor& e) { e.setAdLib (true); }, [] (EQProcessor&) {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        EQProcessor played, fresh;
+        c.start (played);
+        played.prepare ({ rate, 512, 2 });
+        auto history = eqNoise (12000, 3);
+        runEq (played, history, 12000 - 100, c.lastChange);
+        played.restart();
+
+        c.start (fresh);
+        c.lastChange (fresh);
+        fresh.prepare ({ rate, 512, 2 });
+
+        auto a = eqNoise (8000, 5), b = a;
+        runEq (played, a, 2000, c.afterwards);
+        runEq (fresh, b, 2000, c.afterwards);
+        EXPECT_TRUE (sameBits (a, b)) << c.what;
+    }
+}
+
+// A host may set a new instance's settings after it prepared it: the first block meets them where they were set,
+// as when they came before the prepare, not fading or gliding there from the EQ's own start.
+TEST (EQProcessor, SettingsMadeBeforeTheFirstBlockAreWhereTheFirstSampleMeetsThem)
+{
+    const std::pair<const char*, void (*) (EQProcessor&)> cases[] = {
+        { "mid band", [] (EQProcessor& e) { e.setMidGain (9.0f), e.setMidFreq (300.0f), e.setMidQ (3.0f); } },
+        { "low band", [] (EQProcessor& e) { e.setLowGain (-15.0f), e.setLowFreq (300.0f); } },
+        { "switched off, a band boosted", [] (EQProcessor& e) { e.setHighGain (9.0f), e.setBypassSmooth (false); } },
+        { "AdLib in", [] (EQProcessor& e) { e.setAdLib (true); } },
+    };
+
+    for (const auto& [what, set] : cases)
+    {
+        EQProcessor before, after;
+        set (before);
+        before.prepare ({ rate, 512, 2 });
+        after.prepare ({ rate, 512, 2 });
+        set (after);
+
+        auto a = eqNoise (6000, 9), b = a;
+        runEq (before, a);
+        runEq (after, b);
+        EXPECT_TRUE (sameBits (a, b)) << what;
+    }
+}
+
+// After nothing but silence an EQ needs no more than its design grids started again: a glide that comes later,
+// off the grid's lines, steps where a new EQ's does, switched on with its bands playing the silence, or switched
+// off with flat bands, resting.
+TEST (EQProcessor, AfterSilenceAModulatorRestartGlidesAsANewEq)
+{
+    for (const bool on : { true, false })
+    {
+        EQProcessor still, fresh;
+        for (auto* eq : { &still, &fresh })
+        {
+            eq->setLowGain (on ? 6.0f : 0.0f);
+            eq->setHighGain (on ? -12.0f : 0.0f);
+            eq->setBypass (on);
+            eq->prepare ({ rate, 512, 2 });
+        }
+
+        juce::AudioBuffer<float> silence (2, 1001);
+        silence.clear();
+        runEq (still, silence);
+        still.restartModulators();
+
+        const auto change = [] (EQProcessor& e)
+        {
+            e.setLowGain (-15.0f);
+            e.setHighGain (9.0f);
+            e.setBypassSmooth (true);
+        };
+        auto a = eqNoise (6000, 4), b = a;
+        runEq (still, a, 1003, change);
+        runEq (fresh, b, 1003, change);
+        EXPECT_TRUE (sameBits (a, b)) << (on ? "on" : "off");
+    }
+}

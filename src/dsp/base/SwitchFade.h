@@ -21,19 +21,29 @@ public:
     void prepare (double sampleRate, double seconds, bool on) noexcept
     {
         ramp.reset ((int) std::floor (seconds * sampleRate));
-        ramp.setCurrentAndTargetValue (on ? 1.0f : 0.0f);
         jumpRequested.store (false);
+        settle (on);
+    }
+
+    /** Stands at the switch, without a fade, as prepare leaves it: until a block has followed the switch, a
+        change of it is taken at once too, so the first block meets the switch where it was set. */
+    void settle (bool on) noexcept
+    {
+        ramp.setCurrentAndTargetValue (on ? 1.0f : 0.0f);
+        started = false;
     }
 
     /** Makes the next change of the switch instant. */
     void jumpNext() noexcept { jumpRequested.store (true); }
 
-    /** At the start of a block: heads for the switch's state, fading unless a jump was asked for. */
+    /** At the start of a block: heads for the switch's state, fading unless a jump was asked for or no block has
+        followed the switch since prepare or settle. */
     void follow (bool on) noexcept
     {
         const float target = on ? 1.0f : 0.0f;
-        if (jumpRequested.exchange (false))
+        if (jumpRequested.exchange (false) || ! started)
             ramp.setCurrentAndTargetValue (target);
+        started = true;
         ramp.setTargetValue (target);
     }
 
@@ -51,6 +61,7 @@ public:
 
 private:
     std::atomic<bool> jumpRequested { false };
+    bool started = false;
     LinearRamp<float> ramp { 1.0f };
 };
 } // namespace QEL

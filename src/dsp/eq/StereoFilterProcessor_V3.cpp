@@ -111,7 +111,7 @@ void StereoFilterProcessor_V3::prepare (const juce::dsp::ProcessSpec& spec)
         ramp->reset (spec.sampleRate, (double) rampSeconds);
     for (auto& follower : followers)
         follower.prepare (spec.sampleRate);
-    dirty = true;
+    standAtRecord();
 }
 
 void StereoFilterProcessor_V3::reset()
@@ -120,6 +120,18 @@ void StereoFilterProcessor_V3::reset()
     stage1.reset();
     for (auto& follower : followers)
         follower.state[0] = follower.state[1] = 0.0f;
+    standAtRecord();
+}
+
+// The values at the record's, designed afresh at the next sample; until a block has run, a new record is taken
+// at once too.
+void StereoFilterProcessor_V3::standAtRecord() noexcept
+{
+    for (auto* ramp : { &smoothFrequency, &smoothGain, &smoothQ })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+    designedFrequency = frequencyStart = smoothFrequency.getTargetValue();
+    dirty = true;
+    playing = false;
 }
 
 bool StereoFilterProcessor_V3::holdsNothing() const noexcept
@@ -391,6 +403,9 @@ void StereoFilterProcessor_V3::processImpl (const float* const*, float* const* o
                                             int numOutputChannels)
 {
     applyPendingData();
+    if (! playing)
+        standAtRecord();
+    playing = true;
 
     const int mode = filterData.channelMode;
     const bool midSide = mode == 3 || mode == 4;

@@ -14,7 +14,8 @@ namespace QEL
     of the signal, statically or through the DynamicEQProcessor.
 
     setFilterData may be called from any thread: the record is handed over and takes effect at the start of
-    the next processed block (or at prepare). The coefficients are designed on the audio thread, in place,
+    the next processed block (or at prepare); a band that has not played since it was prepared or reset
+    stands at it at once, later ones ramp there. The coefficients are designed on the audio thread, in place,
     while a smoothed value ramps and after every new record; a stage that was never designed passes the
     signal through. While the values ramp the stages run in direct form I (see GlidingBiquad), so the
     redesign on every sample sweeps the band without the clicks a changing transposed form makes.
@@ -28,7 +29,8 @@ public:
 
     /** Prepares the base and the dynamic band, sets the ramp lengths and clears the followers. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    /** Clears the dry path, the first-stage filters and the followers. */
+    /** Clears the dry path, the first-stage filters and the followers, and stands at the record's values, as a
+        newly prepared band does. */
     void reset() override;
     /** Filters out in place, sample by sample, by channel mode. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
@@ -90,6 +92,7 @@ private:
     static void runStill (GlidingBiquad& stage, float* left, float* right, int numSamples) noexcept;
     bool designStages (float f, float q, float g, int numSteps) noexcept;
     bool isRamping() const noexcept;
+    void standAtRecord() noexcept;
     static float nextShaped (LinearRamp<float>& ramp, float start) noexcept;
 
     juce::SpinLock pendingLock;
@@ -98,6 +101,7 @@ private:
     bool stage1Designed = false, stage2Designed = false;
     int stage1Order = 2, stage2Order = 2;
     bool moving = false;          // the current sample runs the stages in their moving form
+    bool playing = false;         // a block has run since prepare or reset
     float frequencyStart = 20.0f; // where the running frequency glide began
 };
 } // namespace QEL
