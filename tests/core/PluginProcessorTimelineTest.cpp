@@ -142,6 +142,12 @@ const std::vector<Setup>& setups()
           { { "paramSpaceReverbType", 1.0f }, { "paramSpaceDelayType", 1.0f }, { "paramSpaceDelayAmount", 50.0f } } },
         { "ModernDelay", false, { { "paramSpaceDelayType", 3.0f }, { "paramSpaceDelayAmount", 50.0f } } },
         { "PongDelay", false, { { "paramSpaceDelayType", 4.0f }, { "paramSpaceDelayAmount", 50.0f } } },
+        { "WideMultiply",
+          false,
+          { { "paramMultiplyAmount", 50.0f },
+            { "paramMultiplySpread", 160.0f },
+            { "paramMultiplyOffset", 40.0f },
+            { "paramMultiplyLow", 30.0f } } },
     };
     return all;
 }
