@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -57,8 +58,10 @@ void raceChangesAgainstBlocks (Holder& holder, int changes, ChangeType changeTyp
 TEST (ReverbHandOverStress, TypeAndTimeChangesRacingTheAudioThreadLoseAndLeakNoEngine)
 {
     const int liveBefore = reverb_test::MarkerEngine::live.load();
+    std::weak_ptr<reverb_test::MarkerControls> inUse;
     {
         reverb_test::MarkerHolder holder;
+        inUse = holder.controlsInUse();
         holder.prepare ({ 48000.0, 64, 2 });
         raceChangesAgainstBlocks (
             holder, 5000, [&] (int type) { holder.setReverbType (type); },
@@ -69,7 +72,10 @@ TEST (ReverbHandOverStress, TypeAndTimeChangesRacingTheAudioThreadLoseAndLeakNoE
                                               "the builder to free the engines the blocks let go"))
             << reverb_test::MarkerEngine::live.load() - liveBefore << " engines alive";
     }
-    EXPECT_EQ (reverb_test::MarkerEngine::live.load(), liveBefore);
+    // A build still running when the holder went is finished and freed by the builder, which then lets the holder go:
+    // from then on every engine of the holder must be gone.
+    EXPECT_TRUE (test_support::waitUntil ([&] { return inUse.expired(); }, "the builder to let the holder go"));
+    EXPECT_EQ (reverb_test::MarkerEngine::live.load(), liveBefore) << "engines left alive for good";
 }
 
 // The whole plug-in with its real engines: the host automates "Space - Reverb - Type" and "Space - Reverb - Time"
