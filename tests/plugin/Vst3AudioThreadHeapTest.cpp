@@ -29,7 +29,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 extern "C"
@@ -165,6 +167,23 @@ namespace
             nullptr);
     }
 
+    /** True when the calling thread has its block of the bundle's thread-local storage, or the bundle has none. glibc
+        makes that block, with malloc, at a thread's first use of one of the bundle's thread-locals. */
+    bool bundleThreadStorageMade()
+    {
+        bool made = true;
+        dl_iterate_phdr (
+            [] (dl_phdr_info* info, size_t, void* result)
+            {
+                if (info->dlpi_name == nullptr || ! juce::String (info->dlpi_name).endsWith ("Orvane Tessaro.so"))
+                    return 0;
+                *static_cast<bool*> (result) = info->dlpi_tls_modid == 0 || info->dlpi_tls_data != nullptr;
+                return 1;
+            },
+            &made);
+        return made;
+    }
+
     /** Runs one block of silence with the heap calls counted; returns the calls made inside the bundle. */
     long bundleCallsOfOneBlock (juce::AudioPluginInstance& plugin)
     {
@@ -189,12 +208,22 @@ namespace
             settle();
         }
 
-        /** Runs the first blocks on this thread (the host's queues, the wrapper and this thread's storage in the
-            bundle settle), then notes the wrapper's own heap calls per block. */
+        /** Runs the first blocks on this thread as a host's first blocks run, a parameter change among them (the
+            host's queues, the wrapper and this thread's storage in the bundle settle), then notes whether this
+            thread has its block of the bundle's thread-local storage and the wrapper's own heap calls per block.
+            The wrapper's first use of its thread-local flag on a thread, at the first parameter change it applies
+            there, has glibc allocate that block: once per thread for the life of the process, here when the change
+            reaches the plug-in in this thread's block (not when another thread hands the host's value over first). */
         void settle()
         {
+            const auto& row = parameterTable().front();
+            const float start = row.normalisedDefault();
+            set (row.id, start < 0.5f ? 1.0f : 0.0f);
+            process();
+            set (row.id, start);
             for (int i = 0; i < 200; ++i)
                 process();
+            threadStorageMade = bundleThreadStorageMade();
             const long before = calls();
             for (int i = 0; i < 100; ++i)
                 process();
@@ -248,6 +277,7 @@ namespace
         juce::MidiBuffer midi;
         juce::int64 phase = 0;
         long blocks = 0, perBlock = 0;
+        bool threadStorageMade = false;
     };
 
     /** The values a host's automation moves a parameter through: both ways of a switch, every choice, the ends
@@ -351,15 +381,27 @@ namespace
         std::atomic<bool> done { false };
         juce::StringArray failing;
         long perBlock = 0;
+        std::promise<bool> settled;
+        auto settledWithStorage = settled.get_future();
         std::thread audio (
             [&]
             {
                 host.settle();
                 perBlock = host.perBlock;
+                settled.set_value (host.threadStorageMade);
                 startSpace (host);
                 failing = automateEveryParameter (host);
                 done = true;
             });
+        // The message loop waits until the audio thread has settled: the host hands a value set on another thread to
+        // the plug-in from this loop too, and when that came first, the audio thread's first parameter change would
+        // fall in a measured block.
+        const bool settledInTime =
+            settledWithStorage.wait_for (std::chrono::milliseconds (test_support::waitDeadlineMs)) ==
+            std::future_status::ready;
+        EXPECT_TRUE (settledInTime) << "the audio thread did not settle within the deadline";
+        EXPECT_TRUE (settledInTime && settledWithStorage.get())
+            << "the audio thread's first blocks left it without its block of the bundle's thread-local storage";
         // The message loop runs while the audio thread works, as in a host; the thread is joined whatever happens.
         EXPECT_TRUE (test_support::waitUntil ([&] { return done.load(); }, "the automation thread to finish", 600000));
         audio.join();
