@@ -18,17 +18,28 @@
 namespace
 {
 /** One thread changes the type and the time `changes` times while the calling thread runs blocks, now and
-    then preparing the holder again as the chain does after a module-order change. */
+    then preparing the holder again as the chain does after a module-order change. The changes come in bursts of
+    `changesPerBlock`, each after a block the previous burst did not see, so they spread over the blocks (and over
+    the builder's work) instead of all landing before the first few. */
 template <typename Holder, typename ChangeType, typename ChangeTime>
 void raceChangesAgainstBlocks (Holder& holder, int changes, ChangeType changeType, ChangeTime changeTime)
 {
+    constexpr int changesPerBlock = 50;
     std::atomic<bool> done { false };
+    std::atomic<int> blocksRun { 0 };
     std::thread setter (
         [&]
         {
             std::mt19937 random (7);
+            int blocksSeen = -1;
             for (int i = 0; i < changes; ++i)
             {
+                if (i % changesPerBlock == 0)
+                {
+                    while (blocksRun.load() == blocksSeen)
+                        std::this_thread::yield();
+                    blocksSeen = blocksRun.load();
+                }
                 changeType ((int) (random() % 5));
                 changeTime ((float) (random() % 101));
             }
@@ -49,6 +60,7 @@ void raceChangesAgainstBlocks (Holder& holder, int changes, ChangeType changeTyp
 
         holder.process (buffer.getArrayOfWritePointers(), buffer.getArrayOfWritePointers(), 64, 2, 2);
         finite = finite && chain_test::allFinite (buffer);
+        ++blocksRun;
     }
     setter.join();
     EXPECT_TRUE (finite);
