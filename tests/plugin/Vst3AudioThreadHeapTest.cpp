@@ -13,6 +13,11 @@
 // code), so every block is measured against blocks in which nothing changes: any heap call above that is the
 // product's. The host side (JUCE's VST3 hosting in this binary) allocates in its own first block; a call counts
 // as the bundle's only when a frame of its call stack lies inside the loaded bundle.
+//
+// Once per thread for the life of the process, the wrapper's first use of its thread-local flag (at the first
+// parameter change it applies on that thread) has glibc allocate the thread's block of the bundle's thread-local
+// storage. A host's first blocks make it; here the set-up's blocks do, with a parameter change, before anything is
+// measured.
 #include "plugin/HostedSettings.h"
 #include "plugin/ReverbBuilderWatch.h"
 #include "plugin/Vst3ParameterTable.h"
@@ -208,12 +213,9 @@ namespace
             settle();
         }
 
-        /** Runs the first blocks on this thread as a host's first blocks run, a parameter change among them (the
-            host's queues, the wrapper and this thread's storage in the bundle settle), then notes whether this
-            thread has its block of the bundle's thread-local storage and the wrapper's own heap calls per block.
-            The wrapper's first use of its thread-local flag on a thread, at the first parameter change it applies
-            there, has glibc allocate that block: once per thread for the life of the process, here when the change
-            reaches the plug-in in this thread's block (not when another thread hands the host's value over first). */
+        /** Runs the first blocks on this thread as a host's first blocks run, one of them with a parameter change
+            (the host's queues, the wrapper and this thread's storage in the bundle settle), then notes whether this
+            thread has its block of the bundle's thread-local storage and the wrapper's own heap calls per block. */
         void settle()
         {
             const auto& row = parameterTable().front();
