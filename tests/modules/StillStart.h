@@ -24,9 +24,9 @@ constexpr int blockSize = 512;
 /** The silence a still module runs before the sound: whole blocks, a little over three seconds. */
 constexpr int stillSamples = 300 * blockSize;
 
-/** Seeded white noise at -6 dBFS for 0.3 s with 5 ms raised-cosine edges, after `gap` samples of silence and
-    followed by 0.2 s of it. */
-inline juce::AudioBuffer<float> soundAfter (int gap)
+/** Seeded white noise peaking at `level` (-6 dBFS by default) for 0.3 s with 5 ms raised-cosine edges, after `gap`
+    samples of silence and followed by 0.2 s of it. */
+inline juce::AudioBuffer<float> soundAfter (int gap, float level = 0.5f)
 {
     const int length = (int) (0.3 * rate), edge = (int) (0.005 * rate);
     juce::AudioBuffer<float> buffer (2, gap + length + (int) (0.2 * rate));
@@ -38,7 +38,7 @@ inline juce::AudioBuffer<float> soundAfter (int gap)
             const int fromEdge = std::min (i, length - 1 - i);
             const double gain =
                 fromEdge >= edge ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * fromEdge / edge);
-            buffer.setSample (ch, gap + i, (float) (0.5 * gain * (2.0 * random.nextDouble() - 1.0)));
+            buffer.setSample (ch, gap + i, (float) (level * gain * (2.0 * random.nextDouble() - 1.0)));
         }
     return buffer;
 }
@@ -67,11 +67,12 @@ inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBu
     return true;
 }
 
-/** What a module renders for the sound `gap` samples on, after `still` samples of silence and then `start` (when
-    given). `make` builds the module with its settings and prepares it at rate for blocks of blockSize. */
+/** What a module renders for the sound (peaking at `level`) `gap` samples on, after `still` samples of silence and
+    then `start` (when given). `make` builds the module with its settings and prepares it at rate for blocks of
+    blockSize. */
 template <typename Module>
 juce::AudioBuffer<float> render (const std::function<std::unique_ptr<Module>()>& make, int still,
-                                 const std::function<void (Module&)>& start, int gap)
+                                 const std::function<void (Module&)>& start, int gap, float level = 0.5f)
 {
     auto module = make();
     juce::AudioBuffer<float> silence (2, still);
@@ -79,27 +80,27 @@ juce::AudioBuffer<float> render (const std::function<std::unique_ptr<Module>()>&
     run (*module, silence);
     if (start)
         start (*module);
-    auto sound = soundAfter (gap);
+    auto sound = soundAfter (gap, level);
     run (*module, sound);
     return sound;
 }
 
-/** Expects the sound 0 to 25 ms after a start of a still module, and (for a module without modulators, whose
-    stillness alone moves nothing) after stillness alone, to come out as from a new module. */
+/** Expects the sound (peaking at `level`) 0 to 25 ms after a start of a still module, and (for a module without
+    modulators, whose stillness alone moves nothing) after stillness alone, to come out as from a new module. */
 template <typename Module>
 void expectStillStartsAsNew (const std::function<std::unique_ptr<Module>()>& make,
-                             const std::function<void (Module&)>& start, bool modulated = false)
+                             const std::function<void (Module&)>& start, bool modulated = false, float level = 0.5f)
 {
     for (const int gap : { 0, 1, 480, 1200 })
     {
-        const auto fresh = render<Module> (make, 0, {}, gap);
-        EXPECT_GT (fresh.getMagnitude (0, fresh.getNumSamples()), 0.01f);
+        const auto fresh = render<Module> (make, 0, {}, gap, level);
+        EXPECT_GT (fresh.getMagnitude (0, fresh.getNumSamples()), level / 50.0f);
         if (! modulated)
         {
-            EXPECT_TRUE (bitIdentical (render<Module> (make, stillSamples, {}, gap), fresh))
+            EXPECT_TRUE (bitIdentical (render<Module> (make, stillSamples, {}, gap, level), fresh))
                 << "still, sound after " << gap << " samples";
         }
-        EXPECT_TRUE (bitIdentical (render<Module> (make, stillSamples, start, gap), fresh))
+        EXPECT_TRUE (bitIdentical (render<Module> (make, stillSamples, start, gap, level), fresh))
             << "still, started, sound after " << gap << " samples";
     }
 }

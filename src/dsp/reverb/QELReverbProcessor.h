@@ -59,8 +59,8 @@ public:
         targets). Allocates and frees nothing. */
     void reset() override;
     /** Puts the channels' modulations (phases, depths and the positions their updates count from) back where reset
-        leaves them, and nothing else that silence leaves as reset does, for an engine that has taken nothing but
-        silence since it was last prepared or reset. A shifter that runs starts its frames again. */
+        puts them, for an engine that has taken nothing but silence since it was last prepared or reset: the rest
+        already stands where reset would put it. A shifter that has run starts its frames again. */
     void restartModulators() noexcept;
     /** Stores the tempo in BPM (0 keeps the previous one). */
     void setTempo (double bpm) override;

@@ -159,8 +159,8 @@ TEST (ReverbRestart, AfterLoudMaterialTheEchoRendersAsANewOne)
     }
 }
 
-// The line modulation's depth moved after the mode was prepared: a restart stands it at the new depth, as a new
-// mode built with that depth has it, instead of gliding there from the depth it was prepared with.
+// The depths of the line and early diffusion modulations moved after the mode was prepared: a restart stands them
+// at the new depths, as a new mode built with them has them, instead of gliding there from the prepared ones.
 TEST (ReverbRestart, ARestartStandsTheModulationDepthAtItsSetting)
 {
     constexpr double rate = 48000.0;
@@ -171,6 +171,7 @@ TEST (ReverbRestart, ARestartStandsTheModulationDepthAtItsSetting)
         auto fresh = mode.make();
         fresh->setMix (100.0f);
         fresh->reverb.setMainDelayModAmount (90.0f);
+        fresh->reverb.applyParameter (CloudSeed::EarlyDiffusionModAmount, 0.3);
         fresh->prepareToPlay (rate, blockSize);
         const auto expected = render (*fresh, 0, (int) rate, blockSize, 3);
 
@@ -180,6 +181,7 @@ TEST (ReverbRestart, ARestartStandsTheModulationDepthAtItsSetting)
         moved->prepareToPlay (rate, blockSize);
         render (*moved, (int) (0.2 * rate), (int) (0.3 * rate), blockSize, 5);
         moved->reverb.setMainDelayModAmount (90.0f);
+        moved->reverb.applyParameter (CloudSeed::EarlyDiffusionModAmount, 0.3);
         moved->reset();
         EXPECT_EQ (firstDifference (expected, render (*moved, 0, (int) rate, blockSize, 3)), -1);
     }
