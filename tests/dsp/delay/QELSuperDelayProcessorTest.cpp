@@ -519,9 +519,15 @@ TEST (QELSuperDelayProcessor, ASoundJustAfterARestartEchoesAsAfterStillness)
                     applyType (*delay, type);
                     auto fresh = impulseAt (heard, 0);
                     runIn (*delay, fresh, blockSize);
-                    EXPECT_EQ (fresh.left, tail (reference.left, (size_t) still))
-                        << "new, set after prepare " << setAfterPrepare;
-                    EXPECT_EQ (fresh.right, tail (reference.right, (size_t) still));
+                    // A new delay's first block runs the full loop, whose arithmetic the steady one matches bit for
+                    // bit only where the compiler fuses no multiply-add: the same echo within rounding.
+                    const auto leftRef = tail (reference.left, (size_t) still);
+                    const auto rightRef = tail (reference.right, (size_t) still);
+                    float largest = 0.0f;
+                    for (size_t i = 0; i < fresh.left.size(); ++i)
+                        largest = std::max ({ largest, std::abs (fresh.left[i] - leftRef[i]),
+                                              std::abs (fresh.right[i] - rightRef[i]) });
+                    EXPECT_LT (largest, 1.0e-6f) << "new, set after prepare " << setAfterPrepare;
                 }
 
                 for (int ms = 0; ms <= 25; ++ms)
