@@ -17,13 +17,13 @@ void BreathProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     juce::QELProcessorBase::prepare (spec);
     gate.setSampleRate (spec.sampleRate);
+    gate.restAtSilence();
 }
 
 void BreathProcessor::reset()
 {
     juce::QELProcessorBase::reset();
-    gate.initRuntime();
-    gate.holdCounter = 0;
+    gate.restAtSilence();
     gate.lastGainDb.store (0.0f, std::memory_order_relaxed);
     blockMinimum.store (0.0f);
 }

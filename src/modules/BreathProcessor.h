@@ -13,9 +13,10 @@ class BreathProcessor : public juce::QELProcessorBase
 public:
     BreathProcessor();
 
-    /** Base preparation; the gate takes the new rate. */
+    /** Base preparation; the gate takes the new rate and stands where silence leaves it: a sound then meets it
+        as after seconds of silence, not opening from shut. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    /** Closes the gate and clears the dry path, as prepare leaves them. */
+    /** Stands the gate where silence leaves it and clears the dry path, as prepare leaves them. */
     void reset() override;
     /** Gates a stereo pair linked, or channel 0 alone for any other channel count. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "modules/ModuleProcessorBase.h"
 #include "dsp/dynamics/GainReductionProcessor.h"
 #include "dsp/dynamics/KestraneCL1BProcessor.h"
 #include "dsp/utility/QELGainProcessor.h"
+#include "modules/ModuleProcessorBase.h"
 
 #include <atomic>
 
@@ -18,6 +18,8 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
+    /** Nothing: the module has no modulator, and silence leaves every stage where a new module has it. */
+    void restartModulators() override {}
     /** Input, slow compressor, fast compressor, output, each through its own switch. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;

@@ -38,13 +38,20 @@ float DeEssProcessor::Biquad::process (float x) noexcept
     return y;
 }
 
+// Where seconds of silence leave the detector and the compressors: both averages fallen to 0, no crossing, the
+// latch open and so the compressors' amount at 0. A sound meets them there after a start as after a pause.
 void DeEssProcessor::restDetector() noexcept
 {
     fastEnergy = 0.0f;
-    slowEnergy = 1.0e-6f;
+    slowEnergy = 0.0f;
     crossingRate = 0.0f;
     previousSign = 1;
     latch = false;
+    for (auto& compressor : compressors)
+    {
+        compressor.amount = 0.0f;
+        compressor.amountRamp.setCurrentAndTargetValue (0.0f);
+    }
 }
 
 void DeEssProcessor::prepare (const juce::dsp::ProcessSpec& spec)
@@ -85,7 +92,7 @@ void DeEssProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     amount.reset (fs, (double) 0.05f);
     amount.setCurrentAndTargetValue (amountTarget.load());
-    restDetector();
+    restDetector(); // after the compressors' preparation, which leaves their amount ramp at 100
 
     const auto pieceLength = (size_t) std::max ((int) spec.maximumBlockSize, 1);
     amountTargets.assign (pieceLength, 0.0f);
@@ -109,7 +116,7 @@ void DeEssProcessor::reset()
     for (auto& compressor : compressors)
         compressor.reset();
     amount.setCurrentAndTargetValue (amountTarget.load());
-    restDetector();
+    restDetector(); // after the compressors' reset, which puts their amount at 100
 }
 
 bool DeEssProcessor::isReducing() const noexcept

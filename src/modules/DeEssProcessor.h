@@ -16,9 +16,11 @@ class DeEssProcessor : public juce::QELProcessorBase
 public:
     DeEssProcessor();
 
-    /** Base preparation; every coefficient for the rate, the compressors and the detector from rest. */
+    /** Base preparation; every coefficient for the rate, the compressors and the detector where silence leaves
+        them. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    /** Puts detector, split filters, compressors and amount ramp back as prepare leaves them. */
+    /** Puts detector, split filters, compressors and amount ramp back as prepare leaves them: where silence leaves
+        them. */
     void reset() override;
     /** Detects on channel 0, then splits, compresses the high band and sums each channel. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
@@ -82,7 +84,7 @@ private:
     /** Gives a compressor whose channel is absent the same per-sample targets. */
     void followPiece (juce::QELCompressor& compressor, int numSamples) noexcept;
 
-    float fastEnergy = 0.0f, slowEnergy = 1.0e-6f;
+    float fastEnergy = 0.0f, slowEnergy = 0.0f;
     float fastA = 0.0f, fastB = 1.0f, slowA = 0.0f, slowB = 1.0f;
     float crossingRate = 0.0f;
     int previousSign = 1;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "dsp/dynamics/QELCompressor.h"
+#include "dsp/filters/SnappingIIRFilter.h"
 #include "modules/BreathProcessor.h"
 #include "modules/DeEssProcessor.h"
 #include "modules/ModuleProcessorBase.h"
-#include "dsp/dynamics/QELCompressor.h"
-#include "dsp/filters/SnappingIIRFilter.h"
 
 #include <atomic>
 #include <limits>
@@ -23,6 +23,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Puts the air band, the de-noiser and the de-esser back as prepare leaves them, in place. */
     void reset() override;
+    /** Nothing: the module has no modulator, and silence leaves every stage where a new module has it. */
+    void restartModulators() override {}
     /** Air band, de-noise, de-esser, in place. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;

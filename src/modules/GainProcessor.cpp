@@ -50,6 +50,9 @@ void GainProcessor::restart()
 {
     reset();
     limiter.clearBuffers();
+    // A new module stands at the gains and the blend set: nothing glides there after a start.
+    outputGain.reset();
+    saturation.settleGlides();
 }
 
 void GainProcessor::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,

@@ -23,8 +23,11 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    /** reset, with the limiter's look-ahead emptied as well, as a new module starts. */
+    /** reset, with the limiter's look-ahead emptied and the output gain, the drive and the blend at their settings,
+        as a new module starts. */
     void restart() override;
+    /** Nothing: the module has no modulator, and silence leaves every stage where a new module has it. */
+    void restartModulators() override {}
     /** Saturation, output gain, limiter; after a rest, first catches up on the input it missed. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;

@@ -21,6 +21,7 @@ void MultiplyProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     ModuleProcessorBase::prepare (spec);
     setDryPathLatency (latencySamples);
     multiplier.prepare (spec);
+    restWhenOff();
 }
 
 void MultiplyProcessor::reset()
@@ -28,6 +29,23 @@ void MultiplyProcessor::reset()
     ModuleProcessorBase::reset();
     multiplier.reset();
     restedSamples = 0;
+    restWhenOff();
+}
+
+void MultiplyProcessor::restartModulators()
+{
+    // The rest the controls still owe starts again with the drift: only its state is taken on.
+    restedSamples = 0;
+    restWhenOff();
+    multiplier.restartModulators();
+}
+
+// Switched off, the multiplier rests from the start as it does after a while off, so switching on wakes its voices
+// alike after a start and after seconds of rest.
+void MultiplyProcessor::restWhenOff()
+{
+    if (isSteadyOff())
+        multiplier.restControls (0, numChannels);
 }
 
 void MultiplyProcessor::setTempo (double bpm)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modules/ModuleProcessorBase.h"
 #include "dsp/multiplier/QelVocalMultiplierProcessor.h"
+#include "modules/ModuleProcessorBase.h"
 
 #include <atomic>
 
@@ -22,6 +22,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
+    /** Only the multiplier's drift, control steps, shifter taps and phases and snap grids back at their start, and
+        the controls' owed rest dropped: for a module that took nothing but exact silence since it last started. */
+    void restartModulators() override;
     void setTempo (double bpm) override;
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;
@@ -57,6 +60,7 @@ public:
 private:
     void refillLatencyLine (int numSamples, int numChannels) noexcept;
     void catchUpControls (int numChannels);
+    void restWhenOff();
 
     /** Resting controls move in steps of at least this many samples: unheard, a control change may wait. */
     static constexpr int restStepSamples = 1024;

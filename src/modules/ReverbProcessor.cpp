@@ -475,6 +475,14 @@ void ReverbProcessor::startAsANewHolder() noexcept
     publishTakenType();
 }
 
+void ReverbProcessor::restartModulators() noexcept
+{
+    // An engine warming up has not run since it was prepared: its modulations stand at their start.
+    for (auto* record : { running.get(), fadingOut.get() })
+        if (record != nullptr)
+            record->engine->restartModulators();
+}
+
 ReverbProcessor::TakeWindow::TakeWindow (BuildSide& buildSide) noexcept : side (buildSide)
 {
     side.takeSerial.fetch_add (1);

@@ -85,6 +85,10 @@ public:
         chosen one is not built yet (it then fades in from the input when it is). Allocates, frees and waits
         for nothing. */
     void reset() override;
+    /** Puts the modulations of the engines that are heard back at their start, in place, for a holder whose
+        engines have taken nothing but silence since they last started; a crossfade and everything else stays.
+        Audio thread. */
+    void restartModulators() noexcept;
     /** Stores a non-zero tempo; the running engines receive every value, 0 included. Audio thread. */
     void setTempo (double bpm) override;
     /** Takes over a parked engine, runs the crossfade or the current engine, in place. */

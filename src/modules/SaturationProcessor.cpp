@@ -80,6 +80,13 @@ void SaturationProcessor::reset()
     clean.reset();
 }
 
+void SaturationProcessor::settleGlides() noexcept
+{
+    driveIn.reset();
+    driveOut.reset();
+    blend.settle();
+}
+
 void SaturationProcessor::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,
                                        int numChannels)
 {

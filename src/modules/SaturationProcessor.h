@@ -1,10 +1,10 @@
 #pragma once
 
-#include "modules/VintageTapeProcessor.h"
 #include "dsp/saturation/ClassAValve.h"
 #include "dsp/saturation/ClassBValvePair.h"
-#include "dsp/utility/QELGainProcessor.h"
 #include "dsp/utility/MixProcessor.h"
+#include "dsp/utility/QELGainProcessor.h"
+#include "modules/VintageTapeProcessor.h"
 
 namespace tessaro::dsp
 {
@@ -26,6 +26,8 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
+    /** Ends the drive and blend changes at their targets, as prepare does. */
+    void settleGlides() noexcept;
     /** Drive in, the shapers, drive out, then the blend with the dry copy. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;

@@ -228,6 +228,19 @@ void SpaceProcessor::restart()
 {
     reset();
     delayStage.delay.superDelay.restart();
+    // A new module stands at the amounts set: no blend glides there after a start.
+    delayStage.blend.settle();
+    reverbStage.blend.settle();
+}
+
+void SpaceProcessor::restartModulators()
+{
+    auto& echo = delayStage.delay.superDelay;
+    echo.restartModulators();
+    // A reset since the start cleared the lines and left the writing to fade in; a new echo writes from its first
+    // sample, as restart has it.
+    echo.wasOnLastBlock = ! echo.isSteadyOff();
+    reverbStage.reverb.restartModulators();
 }
 
 void SpaceProcessor::setTempo (double bpm)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "modules/ModuleProcessorBase.h"
-#include "modules/ReverbProcessor.h"
 #include "dsp/delay/QELSuperDelayProcessor.h"
 #include "dsp/utility/MixProcessor.h"
+#include "modules/ModuleProcessorBase.h"
+#include "modules/ReverbProcessor.h"
 
 #include <atomic>
 
@@ -126,8 +126,10 @@ public:
     /** Puts both stages back as a new module prepared at this rate has them: the echo lines cleared, the reverb
         engine's tail, modulation and positions restarted in place. */
     void reset() override;
-    /** reset, and the echo's modulation, drift and routing back at their start. */
+    /** reset, the echo's modulation, drift and routing back at their start, and both blends at their amounts. */
     void restart() override;
+    /** The echo's modulation and drift and the reverb engines' modulations back at their start, nothing else. */
+    void restartModulators() override;
     /** Stores a non-zero tempo and hands the value to the echo and the reverb. */
     void setTempo (double bpm) override;
     /** Delay stage, then reverb stage; a stage whose block is not finite is cleared and the block silenced. */

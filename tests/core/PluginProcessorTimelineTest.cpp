@@ -43,13 +43,13 @@ juce::AudioBuffer<float> silence (double seconds)
 /** An instance set up as a host leaves it: its settings applied (a restored project), then prepared. */
 struct Instance
 {
-    explicit Instance (bool factoryBank, const Settings& settings)
+    explicit Instance (bool factoryBank, const Settings& settings, double sampleRate = rate)
     {
         if (factoryBank)
             render_test::installFactoryBank();
         processor = std::make_unique<OrvaneTessaroAudioProcessor>();
         render_test::applySettings (*processor, settings);
-        processor->prepareToPlay (rate, maxBlock);
+        processor->prepareToPlay (sampleRate, maxBlock);
         processor->setPlayHead (&transport);
     }
 
@@ -87,6 +87,15 @@ struct Instance
     {
         transport.playing = false;
         run (buffer);
+    }
+
+    /** Runs the input through with the transport stopped, returning what came out. */
+    juce::AudioBuffer<float> stopped (const juce::AudioBuffer<float>& input)
+    {
+        transport.playing = false;
+        juce::AudioBuffer<float> output (input);
+        run (output);
+        return output;
     }
 
     test_support::Sandbox sandbox;
@@ -143,6 +152,34 @@ const std::vector<Setup>& setups()
             { "paramEQMidQ", 5.0f },
             { "paramEQMidGain", 9.0f },
             { "paramEQHighGain", -15.0f } } },
+        { "WideMultiply",
+          false,
+          { { "paramMultiplyAmount", 50.0f },
+            { "paramMultiplySpread", 160.0f },
+            { "paramMultiplyOffset", 40.0f },
+            { "paramMultiplyLow", 30.0f } } },
+        { "Cathedral",
+          false,
+          { { "paramSpaceReverbType", 3.0f },
+            { "paramSpaceReverbAmount", 50.0f },
+            { "paramSpaceReverbTime", 30.0f } } },
+        { "BrokenTubeAndSlowManualCompress",
+          false,
+          { { "paramGainType", 4.0f },
+            { "paramGainDrive", 60.0f },
+            { "paramGainMix", 70.0f },
+            { "paramGainGain", -2.0f },
+            { "paramCompressCompression", 50.0f },
+            { "paramCompressSlow", 1.0f },
+            { "paramCompressAuto", 0.0f },
+            { "paramCompressOutput", 3.0f } } },
+        { "CleanTubeAndDeNoise",
+          false,
+          { { "paramGainType", 2.0f },
+            { "paramGainDrive", 50.0f },
+            { "paramGainLimit", 1.0f },
+            { "paramEnhanceDeNoise", 40.0f },
+            { "paramEnhanceDeEss", 60.0f } } },
     };
     return all;
 }
@@ -274,5 +311,51 @@ TEST (PluginProcessorTimelineTail, ATailKeptThroughAPrepareIsNotCut)
     instance.idle (silence (0.2));
     const auto heard = instance.play (silence (0.5));
     EXPECT_GT (heard.getMagnitude (0, heard.getNumSamples()), 1.0e-3f);
+}
+
+// Noise at -135 dBFS RMS (a quiet converter, dither) that the chain raises by 60 dB is heard: the chain is never
+// started again under it, so it sounds the same with the transport playing, stopped, or started after a while.
+TEST (PluginProcessorTimelineQuiet, AQuietInputTheChainRaisesSoundsTheSameWhateverTheTransport)
+{
+    const Settings raising { { "paramCompressInput", 20.0f },
+                             { "paramCompressCompression", 100.0f },
+                             { "paramCompressOutput", 20.0f },
+                             { "paramCompressAuto", 0.0f },
+                             { "paramGainGain", 20.0f } };
+    for (const double sampleRate : { 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        const int length = (int) (1.5 * sampleRate), half = length / 3;
+        juce::AudioBuffer<float> input (2, length);
+        juce::Random random (5);
+        const float peak = std::pow (10.0f, -135.0f / 20.0f) * std::sqrt (3.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                input.setSample (ch, i, peak * (2.0f * random.nextFloat() - 1.0f));
+
+        const auto reference = Instance (false, raising, sampleRate).play (input);
+        const float rmsDb = juce::Decibels::gainToDecibels (reference.getRMSLevel (0, length - half, half));
+        EXPECT_GT (rmsDb, -85.0f) << "raised by about 60 dB";
+
+        EXPECT_TRUE (bitIdentical (Instance (false, raising, sampleRate).stopped (input), reference)) << "stopped";
+
+        Instance pressed (false, raising, sampleRate);
+        juce::AudioBuffer<float> first (2, half), rest (2, length - half);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            first.copyFrom (ch, 0, input, ch, 0, half);
+            rest.copyFrom (ch, 0, input, ch, half, length - half);
+        }
+        const auto heardFirst = pressed.stopped (first);
+        const auto heardRest = pressed.play (rest);
+        juce::AudioBuffer<float> joined (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            joined.copyFrom (ch, 0, heardFirst, ch, 0, half);
+            joined.copyFrom (ch, half, heardRest, ch, 0, length - half);
+        }
+        EXPECT_TRUE (bitIdentical (joined, reference)) << "played after a third of it stopped";
+        EXPECT_EQ (pressed.processor->getChainRestarts(), 0);
+    }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "modules/CompressProcessor.h"
 #include "ChainTestSupport.h"
+#include "StillStart.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +151,66 @@ TEST (CompressModule, StepsOfEveryControlAreClickFree)
             };
             EXPECT_LE (chain_test::stepClickDb (make, c.set, blockSize), 6.0) << c.name << " at block " << blockSize;
         }
+}
+
+// Still for seconds, the module meets a sound as a new one does, started again just before it or not: its gain
+// ramps, its Slow and Auto crossfades and both compressors' detectors stand where silence leaves them.
+TEST (CompressModule, AStillModuleStartedOrNotMeetsASoundAsANewOne)
+{
+    for (const bool slow : { false, true })
+        for (const bool automatic : { true, false })
+        {
+            SCOPED_TRACE (std::string (slow ? "slow" : "fast") + (automatic ? ", auto" : ""));
+            const std::function<std::unique_ptr<CompressProcessor>()> make = [=]
+            {
+                auto c = std::make_unique<CompressProcessor>();
+                c->setInputGain (4.0f);
+                c->setCompression (70.0f);
+                c->setOutputGain (-3.0f);
+                c->setSlow (slow);
+                c->setAuto (automatic);
+                c->prepare ({ still_start::rate, (juce::uint32) still_start::blockSize, 2 });
+                return c;
+            };
+            still_start::expectStillStartsAsNew<CompressProcessor> (make, [] (CompressProcessor& c) { c.restart(); });
+            still_start::expectStillStartsAsNew<CompressProcessor> (make, [] (CompressProcessor& c)
+                                                                    { c.restartModulators(); });
+            // A host reset while still, then the start of a chain that took nothing but silence since it last started.
+            still_start::expectStillStartsAsNew<CompressProcessor> (make,
+                                                                    [] (CompressProcessor& c)
+                                                                    {
+                                                                        c.reset();
+                                                                        c.restartModulators();
+                                                                    });
+        }
+}
+
+// Compression, trims and Auto moved while the module stood still and ran no block: started again, it meets a sound
+// at the new settings, as a new module does, with no glide from the old ones.
+TEST (CompressModule, AStartMeetsSettingsMovedWhileStillAtTheirTargets)
+{
+    const auto maker = [] (float input, float compression, float output, bool automatic)
+    {
+        return std::function<std::unique_ptr<CompressProcessor>()> (
+            [=]
+            {
+                auto c = std::make_unique<CompressProcessor>();
+                c->setInputGain (input);
+                c->setCompression (compression);
+                c->setOutputGain (output);
+                c->setAuto (automatic);
+                c->prepare ({ still_start::rate, (juce::uint32) still_start::blockSize, 2 });
+                return c;
+            });
+    };
+    still_start::expectStartMeetsTheNewSettings<CompressProcessor> (
+        maker (0.0f, 20.0f, 0.0f, true),
+        [] (CompressProcessor& c)
+        {
+            c.setInputGain (4.0f);
+            c.setCompression (70.0f);
+            c.setOutputGain (-3.0f);
+            c.setAuto (false);
+        },
+        maker (4.0f, 70.0f, -3.0f, false), [] (CompressProcessor& c) { c.restart(); });
 }

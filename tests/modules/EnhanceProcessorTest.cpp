@@ -1,5 +1,6 @@
 #include "modules/EnhanceProcessor.h"
 #include "ChainTestSupport.h"
+#include "StillStart.h"
 
 #include <gtest/gtest.h>
 
@@ -259,5 +260,44 @@ TEST (EnhanceProcessor, DeEsserLimitShortcutDecidesAsTheLogarithm)
             ASSERT_TRUE (check (r)) << limitDb << " dB at " << r;
         for (float r = 1.0e-6f; r < 1.0e6f; r *= 1.0001f)
             ASSERT_TRUE (check (r)) << limitDb << " dB at " << r;
+    }
+}
+
+// Still for seconds, the module meets a sound as a new one does, started again just before it or not: the air
+// band's ramp and compressors, the de-noise gate and the de-esser's detector stand where silence leaves them.
+TEST (EnhanceModule, AStillModuleStartedOrNotMeetsASoundAsANewOne)
+{
+    struct Case
+    {
+        float air, deEss, deNoise;
+        float level = 0.5f; // a faint hiss, at -48 dBFS, meets the de-esser's slow average near its own level
+    };
+    for (const auto c : { Case { 60.0f, 0.0f, 0.0f }, Case { 0.0f, 70.0f, 0.0f }, Case { 0.0f, 70.0f, 0.0f, 0.004f },
+                          Case { 0.0f, 0.0f, 40.0f }, Case { 50.0f, 50.0f, 30.0f } })
+    {
+        SCOPED_TRACE ("air " + std::to_string ((int) c.air) + ", de-ess " + std::to_string ((int) c.deEss) +
+                      ", de-noise " + std::to_string ((int) c.deNoise) + ", level " + std::to_string (c.level));
+        const std::function<std::unique_ptr<EnhanceProcessor>()> make = [c]
+        {
+            auto e = std::make_unique<EnhanceProcessor>();
+            e->setAir (c.air);
+            e->setDeEss (c.deEss);
+            e->setDeNoise (c.deNoise);
+            e->prepare ({ still_start::rate, (juce::uint32) still_start::blockSize, 2 });
+            return e;
+        };
+        still_start::expectStillStartsAsNew<EnhanceProcessor> (
+            make, [] (EnhanceProcessor& e) { e.restart(); }, false, c.level);
+        still_start::expectStillStartsAsNew<EnhanceProcessor> (
+            make, [] (EnhanceProcessor& e) { e.restartModulators(); }, false, c.level);
+        // A host reset while still, then the start of a chain that took nothing but silence since it last started.
+        still_start::expectStillStartsAsNew<EnhanceProcessor> (
+            make,
+            [] (EnhanceProcessor& e)
+            {
+                e.reset();
+                e.restartModulators();
+            },
+            false, c.level);
     }
 }

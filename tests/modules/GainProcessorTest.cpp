@@ -1,5 +1,6 @@
 #include "modules/GainProcessor.h"
 #include "ChainTestSupport.h"
+#include "StillStart.h"
 
 #include <gtest/gtest.h>
 
@@ -317,4 +318,73 @@ TEST (GainModule, SwitchedOnAfterARestAndAResetItPlaysAsANewModule)
                 }
         EXPECT_EQ (differing, 0) << "from sample " << first << ", by up to " << largest;
     }
+}
+
+// Still for seconds, the module meets a sound as a new one does, started again just before it or not: the types'
+// crossfades, the drive, blend and output ramps and the limiter stand where silence leaves them.
+TEST (GainModule, AStillModuleStartedOrNotMeetsASoundAsANewOne)
+{
+    struct Case
+    {
+        int type;
+        float mix;
+        bool limit;
+    };
+    for (const auto c : { Case { 0, 100.0f, true }, Case { 1, 100.0f, true }, Case { 2, 60.0f, false },
+                          Case { 3, 100.0f, true }, Case { 4, 40.0f, true } })
+    {
+        SCOPED_TRACE ("type " + std::to_string (c.type) + ", mix " + std::to_string ((int) c.mix) +
+                      (c.limit ? ", limit" : ""));
+        const std::function<std::unique_ptr<GainProcessor>()> make = [c]
+        {
+            auto g = std::make_unique<GainProcessor>();
+            g->setType (c.type);
+            g->setDrive (70.0f);
+            g->setSaturationMix (c.mix);
+            g->setOutputGain (6.0f);
+            g->setLimit (c.limit);
+            g->prepare ({ still_start::rate, (juce::uint32) still_start::blockSize, 2 });
+            return g;
+        };
+        still_start::expectStillStartsAsNew<GainProcessor> (make, [] (GainProcessor& g) { g.restart(); });
+        still_start::expectStillStartsAsNew<GainProcessor> (make, [] (GainProcessor& g) { g.restartModulators(); });
+        // A host reset while still, then the start of a chain that took nothing but silence since it last started.
+        still_start::expectStillStartsAsNew<GainProcessor> (make,
+                                                            [] (GainProcessor& g)
+                                                            {
+                                                                g.reset();
+                                                                g.restartModulators();
+                                                            });
+    }
+}
+
+// Type, drive, blend and output gain moved while the module stood still and ran no block: started again, it meets
+// a sound at the new settings, as a new module does, with no glide from the old ones.
+TEST (GainModule, AStartMeetsSettingsMovedWhileStillAtTheirTargets)
+{
+    const auto maker = [] (int type, float drive, float mix, float gain)
+    {
+        return std::function<std::unique_ptr<GainProcessor>()> (
+            [=]
+            {
+                auto g = std::make_unique<GainProcessor>();
+                g->setType (type);
+                g->setDrive (drive);
+                g->setSaturationMix (mix);
+                g->setOutputGain (gain);
+                g->setLimit (true);
+                g->prepare ({ still_start::rate, (juce::uint32) still_start::blockSize, 2 });
+                return g;
+            });
+    };
+    still_start::expectStartMeetsTheNewSettings<GainProcessor> (
+        maker (2, 20.0f, 50.0f, 0.0f),
+        [] (GainProcessor& g)
+        {
+            g.setType (3);
+            g.setDrive (70.0f);
+            g.setSaturationMix (100.0f);
+            g.setOutputGain (6.0f);
+        },
+        maker (3, 70.0f, 100.0f, 6.0f), [] (GainProcessor& g) { g.restart(); });
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using tessaro::dsp::MultiplyProcessor;
@@ -180,5 +181,147 @@ TEST (MultiplyModule, SwitchedOnAfterARestAndAResetItPlaysAsANewModule)
                     largest = std::max (largest, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
                 }
         EXPECT_EQ (differing, 0) << "by up to " << largest;
+    }
+}
+
+// A module that took nothing but exact silence since it last started starts again by putting back only its
+// modulators: after seconds of silence, through which the drift moved on (the module on, or off and resting),
+// restartModulators and then a noise burst render what restart and the same burst render, and what a new module
+// renders from the burst, to the bit; also when the last start came after sound, whose stores that start emptied.
+TEST (MultiplyModule, AfterSilenceRestartingTheModulatorsIsAFullRestart)
+{
+    constexpr double rate = 48000.0;
+    const struct
+    {
+        const char* name;
+        float spread, offset, amount, low;
+        bool on, soundBefore;
+    } cases[] = {
+        { "amount", 100.0f, 0.0f, 50.0f, 0.0f, true, false },
+        { "widened, offset, low", 160.0f, 40.0f, 50.0f, 30.0f, true, false },
+        { "narrow, longest offsets", 30.0f, 100.0f, 100.0f, 80.0f, true, false },
+        { "low alone", 100.0f, 0.0f, 0.0f, 60.0f, true, false },
+        { "off through the silence", 160.0f, 40.0f, 50.0f, 30.0f, false, false },
+        { "after sound and a restart", 160.0f, 40.0f, 50.0f, 30.0f, true, true },
+    };
+    const auto noise = [&] (std::uint32_t seed, double seconds) // up to 0.7 s of noise, then silence
+    {
+        juce::AudioBuffer<float> buffer (2, (int) (seconds * rate));
+        buffer.clear();
+        juce::Random random (seed);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < (int) (0.7 * rate); ++i) // past the drift's first new values
+                buffer.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+        return buffer;
+    };
+    enum class Start
+    {
+        none,
+        full,
+        light
+    };
+
+    for (const auto& c : cases)
+        for (const int blockSize : { 512, 100, 37 })
+        {
+            const auto render = [&] (Start start)
+            {
+                auto m = std::make_unique<MultiplyProcessor>();
+                m->setSpread (c.spread);
+                m->setOffset (c.offset);
+                m->setAmount (c.amount);
+                m->setLow (c.low);
+                m->setBypass (c.on);
+                m->prepare ({ rate, 512, 2 });
+                if (start != Start::none)
+                {
+                    if (c.soundBefore)
+                    {
+                        auto sound = noise (3, 0.7);
+                        runInBlocks (*m, sound, blockSize);
+                        m->restart();
+                    }
+                    auto silence = noise (0, 1.3);
+                    silence.clear();
+                    runInBlocks (*m, silence, blockSize);
+                    start == Start::light ? m->restartModulators() : m->restart();
+                }
+                m->setBypassSmooth (true);
+                auto burst = noise (7, 1.0);
+                runInBlocks (*m, burst, blockSize);
+                return burst;
+            };
+
+            const auto fresh = render (Start::none);
+            for (const auto start : { Start::full, Start::light })
+            {
+                const auto restarted = render (start);
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_EQ (std::memcmp (fresh.getReadPointer (ch), restarted.getReadPointer (ch),
+                                            sizeof (float) * (size_t) fresh.getNumSamples()),
+                               0)
+                        << c.name << (start == Start::light ? ", light" : ", full") << " start, blocks of " << blockSize
+                        << ", channel " << ch;
+            }
+        }
+}
+
+// Switched off, the module's voices rest. A restart while off, or a new module prepared switched off, leaves them
+// resting as seconds off do: switched on with a sound 0 to 25 ms after the start, the voices wake as after seconds
+// off, to the bit. The still module's modulators are put back at their start, so only the rest can differ.
+TEST (MultiplyModule, SwitchedOffARestartOrANewModuleRestsAsSecondsOffDo)
+{
+    constexpr double rate = 48000.0;
+    const auto make = []
+    {
+        auto m = std::make_unique<MultiplyProcessor>();
+        m->setSpread (160.0f);
+        m->setOffset (40.0f);
+        m->setAmount (50.0f);
+        m->setLow (30.0f);
+        m->setBypass (false);
+        m->prepare ({ rate, 512, 2 });
+        return m;
+    };
+    const auto runSilence = [] (MultiplyProcessor& m, int length)
+    {
+        juce::AudioBuffer<float> silence (2, length);
+        silence.clear();
+        runInBlocks (m, silence, 512);
+    };
+
+    for (const int delay : { 0, 240, 1200 })
+    {
+        const auto play = [&] (MultiplyProcessor& m)
+        {
+            m.setBypassSmooth (true);
+            juce::AudioBuffer<float> sound (2, delay + 24000);
+            sound.clear();
+            juce::Random random (5);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = delay; i < delay + 12000; ++i)
+                    sound.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+            runInBlocks (m, sound, 512);
+            return sound;
+        };
+
+        // An even number of blocks off: the controls owe no rest when the modulators go back.
+        auto still = make();
+        runSilence (*still, 188 * 512);
+        still->multiplier.restartModulators();
+        const auto expected = play (*still);
+
+        auto restarted = make();
+        runSilence (*restarted, 72000);
+        restarted->restart();
+
+        const std::pair<const char*, juce::AudioBuffer<float>> starts[] { { "restart", play (*restarted) },
+                                                                          { "new", play (*make()) } };
+        for (const auto& [name, actual] : starts)
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (expected.getReadPointer (ch), actual.getReadPointer (ch),
+                                        sizeof (float) * (size_t) expected.getNumSamples()),
+                           0)
+                    << name << ", sound after " << delay << " samples, channel " << ch;
     }
 }

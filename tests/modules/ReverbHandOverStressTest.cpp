@@ -11,23 +11,35 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <thread>
 
 namespace
 {
 /** One thread changes the type and the time `changes` times while the calling thread runs blocks, now and
-    then preparing the holder again as the chain does after a module-order change. */
+    then preparing the holder again as the chain does after a module-order change. The changes come in bursts of
+    `changesPerBlock`, each after a block the previous burst did not see, so they spread over the blocks (and over
+    the builder's work) instead of all landing before the first few. */
 template <typename Holder, typename ChangeType, typename ChangeTime>
 void raceChangesAgainstBlocks (Holder& holder, int changes, ChangeType changeType, ChangeTime changeTime)
 {
+    constexpr int changesPerBlock = 50;
     std::atomic<bool> done { false };
+    std::atomic<int> blocksRun { 0 };
     std::thread setter (
         [&]
         {
             std::mt19937 random (7);
+            int blocksSeen = -1;
             for (int i = 0; i < changes; ++i)
             {
+                if (i % changesPerBlock == 0)
+                {
+                    while (blocksRun.load() == blocksSeen)
+                        std::this_thread::yield();
+                    blocksSeen = blocksRun.load();
+                }
                 changeType ((int) (random() % 5));
                 changeTime ((float) (random() % 101));
             }
@@ -48,6 +60,7 @@ void raceChangesAgainstBlocks (Holder& holder, int changes, ChangeType changeTyp
 
         holder.process (buffer.getArrayOfWritePointers(), buffer.getArrayOfWritePointers(), 64, 2, 2);
         finite = finite && chain_test::allFinite (buffer);
+        ++blocksRun;
     }
     setter.join();
     EXPECT_TRUE (finite);
@@ -57,8 +70,10 @@ void raceChangesAgainstBlocks (Holder& holder, int changes, ChangeType changeTyp
 TEST (ReverbHandOverStress, TypeAndTimeChangesRacingTheAudioThreadLoseAndLeakNoEngine)
 {
     const int liveBefore = reverb_test::MarkerEngine::live.load();
+    std::weak_ptr<reverb_test::MarkerControls> inUse;
     {
         reverb_test::MarkerHolder holder;
+        inUse = holder.controlsInUse();
         holder.prepare ({ 48000.0, 64, 2 });
         raceChangesAgainstBlocks (
             holder, 5000, [&] (int type) { holder.setReverbType (type); },
@@ -69,7 +84,10 @@ TEST (ReverbHandOverStress, TypeAndTimeChangesRacingTheAudioThreadLoseAndLeakNoE
                                               "the builder to free the engines the blocks let go"))
             << reverb_test::MarkerEngine::live.load() - liveBefore << " engines alive";
     }
-    EXPECT_EQ (reverb_test::MarkerEngine::live.load(), liveBefore);
+    // A build still running when the holder went is finished and freed by the builder, which then lets the holder go:
+    // from then on every engine of the holder must be gone.
+    EXPECT_TRUE (test_support::waitUntil ([&] { return inUse.expired(); }, "the builder to let the holder go"));
+    EXPECT_EQ (reverb_test::MarkerEngine::live.load(), liveBefore) << "engines left alive for good";
 }
 
 // The whole plug-in with its real engines: the host automates "Space - Reverb - Type" and "Space - Reverb - Time"

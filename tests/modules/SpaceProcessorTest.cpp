@@ -1,5 +1,6 @@
 #include "modules/SpaceProcessor.h"
 #include "ChainTestSupport.h"
+#include "StillStart.h"
 #include "dsp/reverb/SkyEngineReverbProcessor.h"
 
 #include <gtest/gtest.h>
@@ -470,4 +471,84 @@ TEST (SpaceReverb, DecayIsTheSameAtEveryHostBlockSize)
         SCOPED_TRACE (n);
         EXPECT_NEAR (t30At1kHz (brightRoomResponse (n, 14.0), rate), reference, 0.02 * reference);
     }
+}
+
+// After seconds of silence, a start (a full one, or the modulators' alone) and a sound 0 to 25 ms later: the sound
+// comes out as from a new module, whatever the reverb and echo types; the echo's routing, the reverb's engine and
+// both blends stand where their settings put them.
+TEST (SpaceModule, AStillModuleStartedMeetsASoundAsANewOne)
+{
+    struct Case
+    {
+        int reverbType, delayType;
+    };
+    for (const auto c : { Case { 1, 0 }, Case { 2, 0 }, Case { 3, 0 }, Case { 4, 0 }, Case { 0, 1 }, Case { 0, 2 },
+                          Case { 0, 3 }, Case { 0, 4 }, Case { 3, 2 }, Case { 4, 4 } })
+    {
+        SCOPED_TRACE ("reverb " + std::to_string (c.reverbType) + ", echo " + std::to_string (c.delayType));
+        const std::function<std::unique_ptr<SpaceProcessor>()> make = [c]
+        {
+            auto space = std::make_unique<SpaceProcessor>();
+            space->setReverbType (c.reverbType);
+            space->setReverbTime (70.0f);
+            space->setReverbAmount (60.0f);
+            space->setDelayType (c.delayType);
+            space->setDelaySync (false);
+            space->setDelayTime (90.0f);
+            space->setDelayFeedback (50.0f);
+            space->setDelayAmount (50.0f);
+            space->prepare ({ still_start::rate, (juce::uint32) still_start::blockSize, 2 });
+            return space;
+        };
+        still_start::expectStillStartsAsNew<SpaceProcessor> (
+            make, [] (SpaceProcessor& s) { s.restart(); }, true);
+        still_start::expectStillStartsAsNew<SpaceProcessor> (
+            make, [] (SpaceProcessor& s) { s.restartModulators(); }, true);
+        // A host reset while still, then the start of a chain that took nothing but silence since it last started.
+        still_start::expectStillStartsAsNew<SpaceProcessor> (
+            make,
+            [] (SpaceProcessor& s)
+            {
+                s.reset();
+                s.restartModulators();
+            },
+            true);
+    }
+}
+
+// Both amounts, the echo's type, time and feedback and the reverb time moved while the module stood still and ran
+// no block: started again, it meets a sound at the new settings, as a new module does, with no glide from the old
+// ones.
+TEST (SpaceModule, AStartMeetsSettingsMovedWhileStillAtTheirTargets)
+{
+    const auto maker = [] (float reverbAmount, float reverbTime, int delayType, float delayTime, float delayAmount)
+    {
+        return std::function<std::unique_ptr<SpaceProcessor>()> (
+            [=]
+            {
+                auto space = std::make_unique<SpaceProcessor>();
+                space->setReverbType (2);
+                space->setReverbTime (reverbTime);
+                space->setReverbAmount (reverbAmount);
+                space->setDelayType (delayType);
+                space->setDelaySync (false);
+                space->setDelayTime (delayTime);
+                space->setDelayFeedback (delayType == 4 ? 60.0f : 30.0f);
+                space->setDelayAmount (delayAmount);
+                space->prepare ({ still_start::rate, (juce::uint32) still_start::blockSize, 2 });
+                return space;
+            });
+    };
+    still_start::expectStartMeetsTheNewSettings<SpaceProcessor> (
+        maker (20.0f, 40.0f, 3, 150.0f, 20.0f),
+        [] (SpaceProcessor& s)
+        {
+            s.setReverbAmount (70.0f);
+            s.setReverbTime (80.0f);
+            s.setDelayType (4);
+            s.setDelayTime (90.0f);
+            s.setDelayFeedback (60.0f);
+            s.setDelayAmount (50.0f);
+        },
+        maker (70.0f, 80.0f, 4, 90.0f, 50.0f), [] (SpaceProcessor& s) { s.restart(); });
 }

@@ -13,6 +13,11 @@
 // code), so every block is measured against blocks in which nothing changes: any heap call above that is the
 // product's. The host side (JUCE's VST3 hosting in this binary) allocates in its own first block; a call counts
 // as the bundle's only when a frame of its call stack lies inside the loaded bundle.
+//
+// Once per thread for the life of the process, the wrapper's first use of its thread-local flag (at the first
+// parameter change it applies on that thread) has glibc allocate the thread's block of the bundle's thread-local
+// storage. A host's first blocks make it; here the set-up's blocks do, with a parameter change, before anything is
+// measured.
 #include "plugin/HostedSettings.h"
 #include "plugin/ReverbBuilderWatch.h"
 #include "plugin/Vst3ParameterTable.h"
@@ -29,7 +34,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 extern "C"
@@ -165,6 +172,23 @@ namespace
             nullptr);
     }
 
+    /** True when the calling thread has its block of the bundle's thread-local storage, or the bundle has none. glibc
+        makes that block, with malloc, at a thread's first use of one of the bundle's thread-locals. */
+    bool bundleThreadStorageMade()
+    {
+        bool made = true;
+        dl_iterate_phdr (
+            [] (dl_phdr_info* info, size_t, void* result)
+            {
+                if (info->dlpi_name == nullptr || ! juce::String (info->dlpi_name).endsWith ("Orvane Tessaro.so"))
+                    return 0;
+                *static_cast<bool*> (result) = info->dlpi_tls_modid == 0 || info->dlpi_tls_data != nullptr;
+                return 1;
+            },
+            &made);
+        return made;
+    }
+
     /** Runs one block of silence with the heap calls counted; returns the calls made inside the bundle. */
     long bundleCallsOfOneBlock (juce::AudioPluginInstance& plugin)
     {
@@ -189,12 +213,19 @@ namespace
             settle();
         }
 
-        /** Runs the first blocks on this thread (the host's queues, the wrapper and this thread's storage in the
-            bundle settle), then notes the wrapper's own heap calls per block. */
+        /** Runs the first blocks on this thread as a host's first blocks run, one of them with a parameter change
+            (the host's queues, the wrapper and this thread's storage in the bundle settle), then notes whether this
+            thread has its block of the bundle's thread-local storage and the wrapper's own heap calls per block. */
         void settle()
         {
+            const auto& row = parameterTable().front();
+            const float start = row.normalisedDefault();
+            set (row.id, start < 0.5f ? 1.0f : 0.0f);
+            process();
+            set (row.id, start);
             for (int i = 0; i < 200; ++i)
                 process();
+            threadStorageMade = bundleThreadStorageMade();
             const long before = calls();
             for (int i = 0; i < 100; ++i)
                 process();
@@ -248,6 +279,7 @@ namespace
         juce::MidiBuffer midi;
         juce::int64 phase = 0;
         long blocks = 0, perBlock = 0;
+        bool threadStorageMade = false;
     };
 
     /** The values a host's automation moves a parameter through: both ways of a switch, every choice, the ends
@@ -351,15 +383,27 @@ namespace
         std::atomic<bool> done { false };
         juce::StringArray failing;
         long perBlock = 0;
+        std::promise<bool> settled;
+        auto settledWithStorage = settled.get_future();
         std::thread audio (
             [&]
             {
                 host.settle();
                 perBlock = host.perBlock;
+                settled.set_value (host.threadStorageMade);
                 startSpace (host);
                 failing = automateEveryParameter (host);
                 done = true;
             });
+        // The message loop waits until the audio thread has settled: the host hands a value set on another thread to
+        // the plug-in from this loop too, and when that came first, the audio thread's first parameter change would
+        // fall in a measured block.
+        const bool settledInTime =
+            settledWithStorage.wait_for (std::chrono::milliseconds (test_support::waitDeadlineMs)) ==
+            std::future_status::ready;
+        EXPECT_TRUE (settledInTime) << "the audio thread did not settle within the deadline";
+        EXPECT_TRUE (settledInTime && settledWithStorage.get())
+            << "the audio thread's first blocks left it without its block of the bundle's thread-local storage";
         // The message loop runs while the audio thread works, as in a host; the thread is joined whatever happens.
         EXPECT_TRUE (test_support::waitUntil ([&] { return done.load(); }, "the automation thread to finish", 600000));
         audio.join();

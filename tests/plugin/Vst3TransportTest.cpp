@@ -40,9 +40,10 @@ namespace
     /** A hosted instance with its settings and its transport. */
     struct Player
     {
-        explicit Player (const std::vector<Setting>& settings)
+        explicit Player (const std::vector<Setting>& settings, double rate = sampleRate, int block = blockSize)
+            : rate (rate), block (block), plugin (Vst3Bundle::create (rate, block))
         {
-            plugin->prepareToPlay (sampleRate, blockSize);
+            plugin->prepareToPlay (rate, block);
             apply (*plugin, settings);
             plugin->setPlayHead (&transport);
         }
@@ -53,17 +54,17 @@ namespace
         juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input)
         {
             juce::AudioBuffer<float> output (2, input.getNumSamples());
-            juce::AudioBuffer<float> block (2, blockSize);
+            juce::AudioBuffer<float> buffer (2, block);
             juce::MidiBuffer midi;
-            for (int start = 0; start < input.getNumSamples(); start += blockSize)
+            for (int start = 0; start < input.getNumSamples(); start += block)
             {
-                const int n = juce::jmin (blockSize, input.getNumSamples() - start);
-                block.setSize (2, n, false, false, true);
+                const int n = juce::jmin (block, input.getNumSamples() - start);
+                buffer.setSize (2, n, false, false, true);
                 for (int ch = 0; ch < 2; ++ch)
-                    block.copyFrom (ch, 0, input, ch, start, n);
-                plugin->processBlock (block, midi);
+                    buffer.copyFrom (ch, 0, input, ch, start, n);
+                plugin->processBlock (buffer, midi);
                 for (int ch = 0; ch < 2; ++ch)
-                    output.copyFrom (ch, start, block, ch, 0, n);
+                    output.copyFrom (ch, start, buffer, ch, 0, n);
                 if (transport.playing)
                     transport.position += (juce::int64) std::llround (transport.playRate * n) + transport.slip;
             }
@@ -80,12 +81,14 @@ namespace
         void idle (double seconds)
         {
             transport.playing = false;
-            juce::AudioBuffer<float> quiet (2, (int) (seconds * sampleRate));
+            juce::AudioBuffer<float> quiet (2, (int) (seconds * rate));
             quiet.clear();
             run (quiet);
         }
 
-        std::unique_ptr<juce::AudioPluginInstance> plugin = Vst3Bundle::create (sampleRate, blockSize);
+        double rate;
+        int block;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
         Transport transport;
     };
 
@@ -216,5 +219,58 @@ namespace
                                                            { "paramSpaceDelayAmount", 40.0f },
                                                            { "paramMultiplyAmount", 50.0f } } }),
                               [] (const auto& info) { return std::string (info.param.name); });
+
+    /** An impulse of 1.0 on both sides at `at`, in `length` samples of silence. */
+    juce::AudioBuffer<float> impulseAt (int length, int at)
+    {
+        juce::AudioBuffer<float> input (2, length);
+        input.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, at, 1.0f);
+        return input;
+    }
+
+    /** The samples of both sides from `from` on. */
+    std::vector<float> from (const juce::AudioBuffer<float>& buffer, int from)
+    {
+        std::vector<float> samples;
+        for (int ch = 0; ch < 2; ++ch)
+            samples.insert (samples.end(), buffer.getReadPointer (ch, from),
+                            buffer.getReadPointer (ch) + buffer.getNumSamples());
+        return samples;
+    }
+
+    // The Pong echo at 192 kHz, the chain otherwise plain: an impulse that arrives just after the play press, or while
+    // the transport stands, echoes left first as with the transport playing throughout. A start changes no routing.
+    TEST (Vst3TransportPong, AnImpulseJustAfterThePlayPressOrWhileStoppedEchoesAsWhilePlaying)
+    {
+        ScopedHome home;
+        constexpr double rate = 192000.0;
+        constexpr int block = 64;
+        const std::vector<Setting> pong { { "paramCompressPower", 0.0f },     { "paramEnhancePower", 0.0f },
+                                          { "paramSpaceDelayType", 4.0f },    { "paramSpaceDelaySync", 0.0f },
+                                          { "paramSpaceDelayTime", 250.0f },  { "paramSpaceDelayFeedback", 50.0f },
+                                          { "paramSpaceDelayAmount", 100.0f } };
+        const int still = (int) rate, heard = (int) (0.3 * rate);
+
+        Player playing (pong, rate, block);
+        const auto reference = playing.play (impulseAt (still + heard, still));
+        const int echo = still + (int) (0.25 * rate);
+        ASSERT_GT (reference.getMagnitude (0, echo, heard - (int) (0.25 * rate)), 0.1f) << "the first echo, left";
+
+        for (const int ms : { 0, 1, 3, 7, 12, 21 })
+        {
+            const int wait = (int) (ms * 0.001 * rate);
+            Player pressed (pong, rate, block);
+            pressed.idle (1.0);
+            const auto afterPress = pressed.play (impulseAt (wait + heard, wait));
+            EXPECT_EQ (from (afterPress, wait), from (reference, still)) << ms << " ms after the play press";
+
+            Player stopped (pong, rate, block);
+            stopped.idle (1.0);
+            const auto whileStopped = stopped.run (impulseAt (wait + heard, wait));
+            EXPECT_EQ (from (whileStopped, wait), from (reference, still)) << ms << " ms later, stopped";
+        }
+    }
 } // namespace
 } // namespace tessaro::test

@@ -125,6 +125,7 @@ void GainReductionCompressorProcessor::prepareToPlay (double newSampleRate, int 
     glideCoefficient = 1.0 - std::exp (-1.0 / (glideGainSeconds * newSampleRate));
     appliedGain = { 1.0, 1.0 };
     gainLag = { 0.0, 0.0 };
+    settleOnSilence();
 }
 
 // Clears the key filters and the followers, so no level (nor a NaN) from before survives a reset.
@@ -138,6 +139,11 @@ void GainReductionCompressorProcessor::reset()
     envelope = key = 0.0;
     appliedGain = { 1.0, 1.0 };
     gainLag = { 0.0, 0.0 };
+    // As prepare leaves them: the Slay amount stands where it is set, no glide runs there.
+    applyPendingSlay();
+    offsetRamp.setCurrentAndTargetValue (offsetRamp.getTargetValue());
+    slayRamp.setCurrentAndTargetValue (slayRamp.getTargetValue());
+    settleOnSilence();
 }
 
 void GainReductionCompressorProcessor::processImpl (float* sample, int channel)
@@ -217,6 +223,37 @@ inline void GainReductionCompressorProcessor::compress (float* sample, int chann
     const double newGain = followGain (computed, channel, gliding);
     gain.store (newGain, std::memory_order_relaxed);
     *sample = x * (float) newGain;
+}
+
+// Silence still drives the followers: the key is the Slay offset alone, which they rise to within a few
+// milliseconds and then hold at a value of their own rounding. A sound after a start or a new preparation meets them
+// there, as it does after a pause, not rising from 0. The key filters are at rest, so compress's steps reduce to the
+// followers' on the offset's level.
+void GainReductionCompressorProcessor::settleOnSilence() noexcept
+{
+    constexpr int maxSteps = 4096; // the attack reaches its last rounding within a few hundred steps
+    const double level = zeroIfDenormal (std::abs (0.0 + (double) offsetRamp.getTargetValue()));
+    for (int channel = 0; channel < (int) followers.size(); ++channel)
+    {
+        auto& follower = followers[(size_t) channel];
+        for (int step = 0; step < maxSteps; ++step)
+        {
+            const double state = follower.state;
+            const int hold = follower.holdCounter;
+            follower.process (level);
+            if (follower.state == state && follower.holdCounter == hold)
+                break;
+        }
+
+        // What the last silent sample leaves: the gain it computes, taken at once.
+        envelope = follower.output;
+        const double computed = envelope <= threshold ? 1.0 : std::max (threshold / envelope, threshold);
+        appliedGain[(size_t) channel] = computed;
+        gainLag[(size_t) channel] = 0.0;
+        gain.store (computed, std::memory_order_relaxed);
+    }
+    key = 0.0;
+    lastInputNonZero.store (false, std::memory_order_relaxed);
 }
 
 namespace

@@ -47,9 +47,11 @@ public:
     /** Sets the Slay amount, 0 to 100. */
     void setSlay (float slay);
 
-    /** Sets the ramp lengths (100 ms), redesigns the key filters and clears the followers for the rate. */
+    /** Sets the ramp lengths (100 ms), redesigns the key filters and stands the followers where silence leaves
+        them, at the rate. */
     void prepareToPlay (double newSampleRate, int newSamplesPerBlock) override;
-    /** Clears the dry path only. */
+    /** Clears the dry path and the key filters, ends the Slay glides at their targets and stands the followers
+        where silence leaves them, as prepare leaves them. */
     void reset() override;
     /** Compresses one sample of channel 0 or 1 in place; the Slay ramps advance one step per call. */
     void processImpl (float* sample, int channel) override;
@@ -84,6 +86,9 @@ public:
 
 private:
     void applyPendingSlay() noexcept;
+    /** Runs silence through the key, the followers and the gain until they stand still: where seconds of silence
+        leave them, the followers at the level the Slay offset gives. */
+    void settleOnSilence() noexcept;
     void compress (float* sample, int channel, double offset, bool gliding) noexcept;
     /** compressSteadyBlock for a stereo pair: both channels in the two lanes of vector registers, each
         lane with compress's arithmetic and its branches taken as selections. */

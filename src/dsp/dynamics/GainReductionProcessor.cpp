@@ -21,6 +21,8 @@ void GainReductionProcessor::reset()
     juce::QELProcessorBase::reset();
     compressor.reset();
     outputGain.reset();
+    // As prepare leaves it: the level stands where Auto puts it.
+    autoShare.setCurrentAndTargetValue (autoGain.load() ? 1.0 : 0.0);
 }
 
 double GainReductionProcessor::softClip (double t) noexcept

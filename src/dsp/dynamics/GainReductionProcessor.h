@@ -17,7 +17,8 @@ public:
 
     /** Prepares the compressor and the output gain stage. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    /** Clears the dry paths of this block, the compressor and the output gain stage. */
+    /** Clears the dry paths of this block, the compressor and the output gain stage; the level and the gains
+        stand at their settings, as prepare leaves them. */
     void reset() override;
     /** Compresses, clips and levels out in place; in is the dry signal of the mix. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,

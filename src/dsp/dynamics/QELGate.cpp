@@ -118,6 +118,24 @@ void QELGateRms::initRuntime()
     meanSquare = offset;
 }
 
+void QELGateRms::restAtSilence() noexcept
+{
+    initRuntime();
+    holdCounter = 0;
+    useSlowRelease = false;
+
+    // The level every silent pair gives (its power is the offset alone, window or not), and the target it asks
+    // for, as processBlock works them out: the envelope reaches that target exactly and stays there.
+    const float level = std::abs (std::sqrt (meanSquare));
+    const float threshold = thresholdDb.load();
+    const float slope = ratio.load();
+    if (level > thresholdGain.load())
+        envelope = 1.0f;
+    else
+        envelope =
+            level < floorLevel ? floorTarget (threshold, slope) : targetBelow (levelToDb (level), threshold, slope);
+}
+
 void QELGateRms::processSingleSampleStereo (float& left, float& right)
 {
     gateByRms (left, right);

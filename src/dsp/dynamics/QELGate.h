@@ -71,6 +71,9 @@ public:
     void setSampleRate (double newSampleRate) override;
     /** Closes the gate and empties the RMS window. */
     void initRuntime() override;
+    /** Empties the RMS window and stands the envelope where a long stretch of exact silence leaves it, at the
+        gain the threshold and the ratio give the window's floor, with no hold running. */
+    void restAtSilence() noexcept;
     /** One stereo pair keyed by the RMS level of the pair. */
     void processSingleSampleStereo (float& left, float& right) override;
     using QELGate::processSingleSampleStereo;

@@ -53,6 +53,9 @@ public:
     /** Snaps both filters' states every `samples` samples counted from the reset instead of after every
         block, so the pair filters the same wherever the blocks end (call before prepare). */
     void snapOnGrid (int samples) noexcept;
+    /** Puts the snap grid back at its start and leaves the filters' states as they are: for a pair that has
+        filtered nothing but silence since its reset, whose states hold what a reset leaves. */
+    void restartSnapGrid() noexcept { snapGrid.reset(); }
 
 private:
     bool bothSteadilyOn (int numSamples, int numInputChannels, int numOutputChannels) const noexcept;

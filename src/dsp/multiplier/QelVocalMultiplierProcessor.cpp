@@ -142,8 +142,10 @@ void QelVocalMultiplierProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     juce::QELProcessorBase::prepare (spec);
     const double rate = spec.sampleRate;
 
-    // Controls set before this point take effect at once: the ramps below jump to their targets.
+    // Controls set before this point take effect at once: the ramps below jump to their targets, the voices' places
+    // and detunes too.
     applyControls();
+    setVoiceDetuneTargets();
 
     octaveShifter = std::make_unique<stftpitchshift::StftPitchShift> (1024, 128, rate);
     singleVoiceShifter = std::make_unique<stftpitchshift::StftPitchShift> (1024, 128, rate);
@@ -156,9 +158,8 @@ void QelVocalMultiplierProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     controlStepPosition = 0;
 
     octaveGain.prepare (spec);
-    switchVoiceFeedFilterOff();
-    voiceFeedFilter.prepare (spec);
     switchVoiceFeedFilterOn();
+    voiceFeedFilter.prepare (spec);
     octavePreFilter.prepare (spec);
     octavePostFilter.prepare (spec);
     enhancer.prepare (spec);
@@ -206,6 +207,10 @@ void QelVocalMultiplierProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     widthStage.prepare (spec);
     stereoizer.prepare (spec);
+    stereoizer.settleOutputGain();
+
+    // The first control step already has the pitches the drift and the detunes give.
+    updatePitchOffsets();
 
     updateFilters();
     // A filter sizes its state on its first reset; do that here, not when the voice starts on the audio thread.
@@ -245,16 +250,12 @@ void QelVocalMultiplierProcessor::reset()
     voiceResting.fill (false);
     voicePathResting = false;
     timingSettled = false;
-    voicePitchOffsets.fill (0.0f);
-    singleVoiceFactor = 0.0f;
-    controlStepPosition = 0;
 
     octaveGain.reset();
-    switchVoiceFeedFilterOff();
     voiceFeedFilter.reset();
-    switchVoiceFeedFilterOn();
     widthStage.reset();
     stereoizer.reset();
+    stereoizer.settleOutputGain();
     enhancer.reset();
     stereoCopyHighPass.reset();
     voiceCompressor.reset();
@@ -262,12 +263,8 @@ void QelVocalMultiplierProcessor::reset()
     singleVoiceDelay.reset();
     octaveDelay.reset();
 
-    singleDrift.restart();
     for (size_t i = 0; i < (size_t) maxVoices; ++i)
-    {
-        voiceDrift[i].restart();
         clearVoice (i);
-    }
 
     // A restarted stream must not replay the octave voice's or the shifters' old audio.
     octavePreFilter.reset();
@@ -281,33 +278,53 @@ void QelVocalMultiplierProcessor::reset()
     // The voice buffers are left as they are: a block writes each one it reads (the feed, and every voice not
     // resting) before reading it, so nothing of the last stream is heard from them.
     streaming = false;
+
+    restartModulators();
 }
 
-// The feed's band limits start each stream off and fade in over their switch ramp with the first block; the
-// off request is applied by the prepare or reset that follows, so both leave the same state.
-void QelVocalMultiplierProcessor::switchVoiceFeedFilterOff()
+void QelVocalMultiplierProcessor::restartModulators() noexcept
 {
-    voiceFeedFilter.highPass.setBypassSmooth (false);
-    voiceFeedFilter.lowPass.setBypassSmooth (false);
+    singleDrift.restart();
+    for (size_t i = 0; i < (size_t) maxVoices; ++i)
+    {
+        voiceDrift[i].restart();
+        voiceShifters[i].restartTaps();
+        pendingTapSamples[i] = 0;
+    }
+
+    controlStepPosition = 0;
+    updatePitchOffsets();
+
+    // The filters snap their tiny states on steps counted from the start of the stream.
+    voiceFeedFilter.restartSnapGrid();
+    enhancer.snapGrid.reset();
+    for (auto* filter : { &octavePreFilter, &octavePostFilter, &stereoCopyHighPass })
+        filter->snapGrid.reset();
+
+    if (octaveShifter != nullptr)
+        octaveShifter->restartPhases();
+    if (singleVoiceShifter != nullptr)
+        singleVoiceShifter->restartPhases();
 }
 
+// The feed's band limits are on from the first sample, as in a stream that has run for a while.
 void QelVocalMultiplierProcessor::switchVoiceFeedFilterOn()
 {
     voiceFeedFilter.setHighPassCutoff (voiceFeedHighPassHz);
     voiceFeedFilter.setLowPassCutoff (voiceFeedLowPassHz);
+    voiceFeedFilter.highPass.setBypass (true);
+    voiceFeedFilter.lowPass.setBypass (true);
 }
 
 void QelVocalMultiplierProcessor::endRamps() noexcept
 {
-    for (auto* ramps : { &voiceGains, &voiceDelayTimes })
+    // The voices' places and detunes stand where the voice count and the spread put them, as in a stream that has
+    // run for a while.
+    setVoiceDetuneTargets();
+
+    for (auto* ramps : { &voiceGains, &voiceDelayTimes, &voicePans, &voiceDetunes })
         for (auto& ramp : *ramps)
             ramp.setCurrentAndTargetValue (ramp.getTargetValue());
-
-    // Pans and detunes get their targets with the first block the voices run, and glide there from 0.
-    for (auto* ramps : { &voicePans, &voiceDetunes })
-        for (auto& ramp : *ramps)
-            ramp.setCurrentAndTargetValue (0.0f);
-    detuneTargetsCount = -1;
 
     for (auto* ramp : { &levelCompensation, &wetLevel, &stereoCopyGain, &driftDepth, &offsetScale })
         ramp->setCurrentAndTargetValue (ramp->getTargetValue());

@@ -57,8 +57,13 @@ public:
 
     /** Prepares every stage for the given processing set-up and builds fresh octave and single-voice shifters. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    /** Puts every voice, delay, filter, shifter, drift and ramp back as prepare leaves them, in place. */
+    /** Puts every voice, delay, filter, shifter and drift back as prepare leaves them, in place; every ramp ends at
+        its target. */
     void reset() override;
+    /** The start of a multiplier that has taken nothing but exact silence since it was last reset or prepared:
+        only the drift with its random sequences, the control steps, the shifters' taps and phases and the filters'
+        snap grids start again; its lines and states already hold silence, and every ramp stays where it stands. */
+    void restartModulators() noexcept;
     /** Stores a tempo other than 0; nothing here depends on it. */
     void setTempo (double bpm) override;
     /** Passes out through the dry (latency) delay in place. */
@@ -141,7 +146,6 @@ private:
     static void fadeIn (QEL::LinearRamp<float>& fade, float* const* channels, int numChannels, int numSamples) noexcept;
     void applyControls();
     void endRamps() noexcept;
-    void switchVoiceFeedFilterOff();
     void switchVoiceFeedFilterOn();
     void applySpread (float percent);
     void allocateScratch (int blockSize);

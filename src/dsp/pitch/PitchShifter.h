@@ -49,10 +49,17 @@ public:
     /** Silences the buffer and puts both taps back at 0 and half a buffer. */
     void reset()
     {
+        restartTaps();
+        clearBuffer();
+    }
+
+    /** Puts both taps back at 0 and half a buffer and leaves the buffer as it is: for a shifter that holds
+        only silence, whose taps alone shape what it makes of the next sound. */
+    void restartTaps() noexcept
+    {
         std::fill (writeIndex.begin(), writeIndex.end(), 0);
         std::fill (readPosition.begin(), readPosition.end(), SampleType (0));
         std::fill (crossfade.begin(), crossfade.end(), SampleType (0));
-        clearBuffer();
     }
 
     /** Silences the buffer and leaves the taps where they are. A buffer that took no sample since it was

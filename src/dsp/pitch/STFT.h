@@ -91,6 +91,9 @@ public:
         rover = 0;
     }
 
+    /** Puts the write position back where a new transform starts, the FIFOs and the accumulator as they are. */
+    void restartHops() noexcept { rover = 0; }
+
     /** The in-place complex FFT of n interleaved complex values: bit-reversal reordering, then radix-2
         butterflies with recurrence twiddles. Sign -1 is the forward transform, +1 the inverse; neither
         scales. */

@@ -40,4 +40,13 @@ void StftPitchShift::reset()
     core->reset();
     holdsSound = false;
 }
+
+void StftPitchShift::restartPhases() noexcept
+{
+    if (! holdsSound)
+        return;
+
+    stft->restartHops();
+    core->restartSynthesis();
+}
 } // namespace stftpitchshift

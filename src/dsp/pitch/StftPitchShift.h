@@ -35,6 +35,10 @@ public:
     /** Clears the FIFOs, the accumulator and the phases, as if newly built (at no cost when nothing went in
         since). */
     void reset();
+    /** Puts the hop position and the synthesis phases back at their start and leaves the FIFOs, the accumulator
+        and the analysis phases as they are: for a shifter that took nothing but silence since it was reset, so
+        they hold what a new one's hold. */
+    void restartPhases() noexcept;
 
     /** The frame size (1024). */
     std::size_t framesize() const noexcept { return fixedFramesize; }

@@ -70,6 +70,10 @@ public:
         std::fill (phaseSum.begin(), phaseSum.end(), T (0));
     }
 
+    /** Clears the synthesis phases, which move on with every frame, silent ones too; the analysis phases of
+        silent frames stay 0. Only the bins in use are touched. */
+    void restartSynthesis() noexcept { std::fill_n (phaseSum.begin(), bins, T (0)); }
+
     /** Shifts one frame of bins in place. */
     void shiftpitch (std::vector<std::complex<T>>& dft)
     {

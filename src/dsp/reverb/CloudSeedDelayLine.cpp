@@ -328,6 +328,13 @@ void DelayLine::Restart() noexcept
     feedbackDelay.restart();
 }
 
+void DelayLine::RestartModulation() noexcept
+{
+    heardSinceClear = false;
+    delay.Restart();
+    diffuser.Restart();
+}
+
 void DelayLine::ClearBuffers() noexcept
 {
     heardSinceClear = false;

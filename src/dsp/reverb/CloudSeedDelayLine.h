@@ -127,6 +127,10 @@ public:
         its stores reading as zeros until written again (work independent of their size). */
     void Restart() noexcept;
 
+    /** Restart for a line that has taken nothing but silence since: only the modulated delay and diffuser restart,
+        and the feedback gain is taken at once by the next block, as after Restart. */
+    void RestartModulation() noexcept;
+
     /** The current designs of the feedback filters (setter thread). */
     FilterCoefficients GetFilterCoefficients() const noexcept;
     /** Takes over the feedback filters' coefficients (audio thread, or while not processing). */

@@ -65,8 +65,8 @@ void ModulatedAllpass::Restart() noexcept
     written = 0;
     index = 0;
     modPhase = startPhase;
-    modAmount.setCurrentAndTargetValue (preparedModAmount);
-    lastTarget = std::numeric_limits<float>::quiet_NaN();
+    // A new stage prepared now would stand at the depth asked for, not glide there from an older one.
+    settleDepth (modAmount, modAmountTarget.load(), preparedModAmount, lastTarget);
     // The taps update (startDelay, 0) gives, without working them out: at no depth the phase moves nothing, so
     // the read is the start delay itself, whole.
     useTaps ({ startDelay, 1.0, 0.0 });

@@ -41,14 +41,13 @@ public:
     {
         rampDepthOver (modAmount, modAmountTarget.load(), steps, preparedModAmount, lastTarget);
     }
-    /** Ends any running depth ramp at the current target, which is also the depth Restart returns to (call
-        while no block is processed). */
+    /** Ends any running depth ramp at the current target (call while no block is processed). */
     void SettleDepth() noexcept { settleDepth (modAmount, modAmountTarget.load(), preparedModAmount, lastTarget); }
     /** Zeroes the store and the output; position, phase and ramp stay. */
     void ClearBuffers() noexcept;
     /** Puts the position, the phase, the read taps and the depth back where a newly built stage prepared at the
-        current rate starts, and makes the store read as zeros until written again; touches no store memory (call
-        while no block is processed). */
+        current rate with the current settings starts (the depth at its target), and makes the store read as
+        zeros until written again; touches no store memory (call while no block is processed). */
     void Restart() noexcept;
     /** Samples written since the last Restart, saturating at the store length (the length: nothing stale). */
     int GetWrittenSinceRestart() const noexcept { return written; }

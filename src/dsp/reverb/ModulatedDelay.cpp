@@ -236,8 +236,8 @@ void ModulatedDelay::Restart() noexcept
     written = 0;
     writeIndex = 0;
     modPhase = startPhase;
-    modAmount.setCurrentAndTargetValue (preparedModAmount);
-    lastTarget = std::numeric_limits<float>::quiet_NaN();
+    // A new stage prepared now would stand at the depth asked for, not glide there from an older one.
+    settleDepth (modAmount, modAmountTarget.load(), preparedModAmount, lastTarget);
     delayA = startDelay;
     gainA = 1.0;
     gainB = 0.0;

@@ -342,6 +342,17 @@ void QELReverbProcessor::reset()
         smoother->setCurrentAndTargetValue (smoother->getTargetValue());
 }
 
+void QELReverbProcessor::restartModulators() noexcept
+{
+    controller.channelL.RestartModulation();
+    controller.channelR.RestartModulation();
+
+    // The shifter counts its frames from its reset; off, it has not run since.
+    if (pitchShifterRan)
+        pitchShifter.reset();
+    pitchShifterRan = false;
+}
+
 void QELReverbProcessor::listWorkingSet (QEL::WorkingSet& set, int samples, int blockSize) const
 {
     // Blocks longer than a chunk run in chunks.

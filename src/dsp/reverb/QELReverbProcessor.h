@@ -58,6 +58,10 @@ public:
         channel stores, positions and modulation phases, the wet chain, the dynamics and the smoothers (at their
         targets). Allocates and frees nothing. */
     void reset() override;
+    /** Puts the channels' modulations (phases, depths and the positions their updates count from) back where reset
+        puts them, for an engine that has taken nothing but silence since it was last prepared or reset: the rest
+        already stands where reset would put it. A shifter that has run starts its frames again. */
+    void restartModulators() noexcept;
     /** Stores the tempo in BPM (0 keeps the previous one). */
     void setTempo (double bpm) override;
     /** One block: channels, wet chain, dynamics, saturation and mix. */

@@ -380,6 +380,15 @@ void ReverbChannel::Restart() noexcept
         line->Restart();
 }
 
+void ReverbChannel::RestartModulation() noexcept
+{
+    preDelay.Restart();
+    preDelay.Update();
+    diffuser.Restart();
+    for (auto& line : lines)
+        line->RestartModulation();
+}
+
 void ReverbChannel::Process (const double* input, int n) noexcept
 {
     n = std::min (n, (int) outBuffer.size());

@@ -50,6 +50,10 @@ public:
         phase and depth back where a newly built channel prepared at the current rate starts, in place, with work
         independent of the stores' size (call while no block is processed). */
     void Restart() noexcept;
+    /** Restart for a channel that has taken nothing but silence since it was last restarted or cleared: only the
+        modulated stages (the pre-delay, the diffusers and the lines' delays) restart, their positions, phases and
+        depths as Restart puts them; the filter states and the unmodulated stores stay as silence left them. */
+    void RestartModulation() noexcept;
     /** Runs n samples (0..bufferSize); outBuffer then holds the output. */
     void Process (const double* input, int n) noexcept;
     /** Runs the left and right channels over their own inputs as Process on each would, in one pass where

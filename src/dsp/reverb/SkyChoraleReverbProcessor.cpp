@@ -33,6 +33,12 @@ void SkyChoraleReverbProcessor::reset()
     chorus.reset();
 }
 
+void SkyChoraleReverbProcessor::restartModulators() noexcept
+{
+    SkyEngineReverbProcessor::restartModulators();
+    chorus.voices.restart();
+}
+
 void SkyChoraleReverbProcessor::processImpl (const float* const* in, float* const* out, int numSamples,
                                              int numInputChannels, int numOutputChannels)
 {

@@ -25,6 +25,11 @@ void SkyEngineReverbProcessor::reset()
     reverb.reset();
 }
 
+void SkyEngineReverbProcessor::restartModulators() noexcept
+{
+    reverb.restartModulators();
+}
+
 void SkyEngineReverbProcessor::processImpl (const float* const* in, float* const* out, int numSamples,
                                             int numInputChannels, int numOutputChannels)
 {

@@ -28,6 +28,8 @@ public:
     void prepareToPlay (double newSampleRate, int newSamplesPerBlock) override;
     /** The base's reset, then the engine's: the running state as a new mode prepared at this rate has it. */
     void reset() override;
+    /** The engine's modulations back at their start. */
+    void restartModulators() noexcept override;
     /** The engine's block entry with the same arguments. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;

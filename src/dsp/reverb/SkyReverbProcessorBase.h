@@ -63,6 +63,10 @@ public:
     /** Modulation of the late lines on or off. */
     virtual void setModEnabled (bool shouldModulate) = 0;
 
+    /** Puts every modulation and random sequence back at its start, and nothing else, for a mode that has taken
+        nothing but silence since it was last prepared or reset (audio thread). A mode without any does nothing. */
+    virtual void restartModulators() noexcept {}
+
     /** Lists the memory the next `samples` samples of processing in blocks of up to blockSize will read and write,
         so its holder can bring it into the audio thread's cache before the mode is heard (the thread that
         prepared it; valid until it is prepared again). Lists nothing unless a mode says what it uses. */

@@ -67,6 +67,22 @@ QELStereoizerProcessor::QELStereoizerProcessor()
     highPass = highPassSection (210.0, 0.707);
     for (int i = 0; i < numAllPasses; ++i)
         allPass[i] = allPassSection (allPassFrequencies[i]);
+
+    // The fade-in's rounding stops it a little short of its target: run it once to where it stops.
+    double gain = 0.0;
+    for (int step = 0; step < 1 << 20; ++step)
+    {
+        const double next = nextOutputGain (gain);
+        if (next == gain)
+            break;
+        gain = next;
+    }
+    settledOutputGain = gain;
+}
+
+double QELStereoizerProcessor::nextOutputGain (double gain) const noexcept
+{
+    return flushSubnormal (outputGainCoefficient * outputGainTarget + (1.0 - outputGainCoefficient) * gain);
 }
 
 int QELStereoizerProcessor::sideDelaySamples() noexcept
@@ -114,7 +130,7 @@ void QELStereoizerProcessor::processStereoizer (double& left, double& right, int
         return;
 
     const double side = q * sideScale * std::pow (v / 100.0, 1.5);
-    outputGain = flushSubnormal (outputGainCoefficient * outputGainTarget + (1.0 - outputGainCoefficient) * outputGain);
+    outputGain = nextOutputGain (outputGain);
 
     if (! stereo)
         right = left;

@@ -24,6 +24,8 @@ public:
     void prepareToPlay (double newSampleRate, int newSamplesPerBlock) override;
     /** Zeroes the delay and every filter state, ends the amount ramp and fades the output in again. */
     void reset() override;
+    /** Ends the output gain's fade-in: the gain where a stereoizer that has run for a while holds it. */
+    void settleOutputGain() noexcept { outputGain = settledOutputGain; }
     /** Widens out in place; nothing happens while the set amount is 0. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;
@@ -61,5 +63,8 @@ public:
 
 private:
     static int sideDelaySamples() noexcept;
+    double nextOutputGain (double gain) const noexcept;
+
     double outputGainCoefficient = 0.0;
+    double settledOutputGain = 1.0; // where the fade-in from 0 comes to rest, to the last bit
 };

@@ -27,6 +27,12 @@ void MixProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     mixRamp.reset (sampleRate, (double) rampSeconds);
 }
 
+void MixProcessor::settle() noexcept
+{
+    applyPendingMix();
+    mixRamp.setCurrentAndTargetValue (mixRamp.getTargetValue());
+}
+
 std::pair<float, float> MixProcessor::gainsFor (float mix) const noexcept
 {
     if (mixLaw == equalLevelLaw)

@@ -31,6 +31,9 @@ public:
 
     /** The base's preparation, then the mix ramp length for the rate; a running change ends at its target. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
+    /** Takes a pending mix and ends any change at its target, as prepare does (audio thread, or while no block is
+        processed). */
+    void settle() noexcept;
     /** Mixes in (dry) into out (processed) by the ramped mix. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;

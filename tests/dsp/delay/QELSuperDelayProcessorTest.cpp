@@ -56,6 +56,20 @@ double centreOf (const std::vector<float>& x, size_t from, size_t to)
     return weighted / total;
 }
 
+/** Sets one of the chain's types up, or "Rotating": the Tape's colour with the routing that turns the feedback. */
+void applyType (juce::QELSuperDelayProcessor& delay, const std::string& type)
+{
+    const bool pong = type == "Pong", rotating = type == "Rotating";
+    delay.requestedType = pong ? 1 : rotating ? 2 : 0;
+    delay.rotationAngle = pong || rotating ? 1.5707964f : 0.0f;
+    const bool tape = type == "Tape" || rotating;
+    delay.lofiOn = type == "Lofi" || tape;
+    delay.lofi.mode = tape ? 2 : 0;
+    delay.clipOn = tape;
+    delay.drive = 0.0f;
+    delay.spread = 0.0f;
+}
+
 /** The delay as the vocal chain sets it up: echo only, sync on at "1/8"; then one of its types, or "Rotating":
     the Tape's colour with the routing that turns the feedback a quarter turn, standing from the start. */
 struct Delay
@@ -74,18 +88,7 @@ struct Delay
         }
     }
 
-    void setType (const std::string& type)
-    {
-        const bool pong = type == "Pong", rotating = type == "Rotating";
-        delay.requestedType = pong ? 1 : rotating ? 2 : 0;
-        delay.rotationAngle = pong || rotating ? 1.5707964f : 0.0f;
-        const bool tape = type == "Tape" || rotating;
-        delay.lofiOn = type == "Lofi" || tape;
-        delay.lofi.mode = tape ? 2 : 0;
-        delay.clipOn = tape;
-        delay.drive = 0.0f;
-        delay.spread = 0.0f;
-    }
+    void setType (const std::string& type) { applyType (delay, type); }
 
     void setFreeTime (float ms)
     {
@@ -437,4 +440,141 @@ TEST (QELSuperDelayProcessor, FractionalDelayReadsAsCleanlyAtTheEndOfTheLineAsAt
     for (size_t i = 0; i < 1400; ++i)
         largest = std::max (largest, std::abs (out.left[early + i] - out.left[late + i]));
     EXPECT_LT (largest, 2.0e-5f); // a float position near 430000 leaves about 2e-4 of jitter
+}
+
+namespace
+{
+/** The echo as the chain sets a type up, at any rate: a 20 ms free time so that short renders hold two echoes, in
+    lines of maxSeconds. */
+std::unique_ptr<juce::QELSuperDelayProcessor> echoAt (const char* type, double sampleRate, int maxBlock,
+                                                      int maxSeconds = 1)
+{
+    auto delay = std::make_unique<juce::QELSuperDelayProcessor>();
+    delay->dryGain = 0.0f;
+    delay->wetGain = 1.0f;
+    delay->noteIndex = 0;
+    delay->freeTimeSeconds = 0.02f;
+    applyType (*delay, type);
+    delay->maxDelaySeconds = maxSeconds;
+    delay->prepare ({ sampleRate, (juce::uint32) maxBlock, 2 });
+    return delay;
+}
+
+/** Runs the signal through in place in blocks of blockSize. */
+void runIn (juce::QELSuperDelayProcessor& delay, Stereo& signal, int blockSize)
+{
+    for (size_t start = 0; start < signal.left.size(); start += (size_t) blockSize)
+    {
+        const int n = (int) std::min ((size_t) blockSize, signal.left.size() - start);
+        float* channels[] = { signal.left.data() + start, signal.right.data() + start };
+        delay.process (channels, channels, n, 2, 2);
+    }
+}
+
+bool allZero (const Stereo& s)
+{
+    const auto zero = [] (float x) { return x == 0.0f; };
+    return std::all_of (s.left.begin(), s.left.end(), zero) && std::all_of (s.right.begin(), s.right.end(), zero);
+}
+
+/** An impulse of 1.0 on the left at `at`, in `length` samples of silence. */
+Stereo impulseAt (int length, int at)
+{
+    auto s = silence (length);
+    s.left[(size_t) at] = 1.0f;
+    return s;
+}
+} // namespace
+
+//  still | restart | k ms of silence | impulse ...  against  still | impulse ... (the echo never restarted)
+//  A restart puts back the modulation and empties the lines, nothing else: the routing, its rotations and the
+//  feedback stand where the settings put them, so a sound arriving just after it echoes as after any stillness;
+//  so does a sound at a new delay's first sample.
+TEST (QELSuperDelayProcessor, ASoundJustAfterARestartEchoesAsAfterStillness)
+{
+    for (const char* type : { "Modern", "Lofi", "Tape", "Pong", "Rotating" })
+        for (const double sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (const int blockSize : { 1, 64, 2048 })
+            {
+                SCOPED_TRACE (std::string (type) + " at " + std::to_string ((int) sampleRate) + " Hz in blocks of " +
+                              std::to_string (blockSize));
+                const int still = (int) (0.1 * sampleRate), heard = (int) (0.065 * sampleRate);
+                auto reference = impulseAt (still + heard, still);
+                runIn (*echoAt (type, sampleRate, blockSize), reference, blockSize);
+                ASSERT_FALSE (allZero (reference));
+
+                const auto tail = [] (const std::vector<float>& x, size_t from)
+                { return std::vector<float> (x.begin() + (std::ptrdiff_t) from, x.end()); };
+                for (const bool setAfterPrepare : { false, true })
+                {
+                    // A new delay meets its settings from its first sample, set before or after its prepare (a
+                    // second one, after it ran).
+                    auto delay = echoAt (setAfterPrepare ? "Modern" : type, sampleRate, blockSize);
+                    if (setAfterPrepare)
+                    {
+                        auto ran = silence (blockSize);
+                        runIn (*delay, ran, blockSize);
+                        delay->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+                    }
+                    applyType (*delay, type);
+                    auto fresh = impulseAt (heard, 0);
+                    runIn (*delay, fresh, blockSize);
+                    // A new delay's first block runs the full loop, whose arithmetic the steady one matches bit for
+                    // bit only where the compiler fuses no multiply-add: the same echo within rounding.
+                    const auto leftRef = tail (reference.left, (size_t) still);
+                    const auto rightRef = tail (reference.right, (size_t) still);
+                    float largest = 0.0f;
+                    for (size_t i = 0; i < fresh.left.size(); ++i)
+                        largest = std::max ({ largest, std::abs (fresh.left[i] - leftRef[i]),
+                                              std::abs (fresh.right[i] - rightRef[i]) });
+                    EXPECT_LT (largest, 1.0e-6f) << "new, set after prepare " << setAfterPrepare;
+                }
+
+                for (int ms = 0; ms <= 25; ++ms)
+                {
+                    const int wait = (int) std::lround (ms * 0.001 * sampleRate);
+                    auto delay = echoAt (type, sampleRate, blockSize);
+                    auto before = silence (still);
+                    runIn (*delay, before, blockSize);
+                    delay->restart();
+                    auto after = impulseAt (wait + heard, wait);
+                    runIn (*delay, after, blockSize);
+
+                    EXPECT_EQ (tail (after.left, (size_t) wait), tail (reference.left, (size_t) still)) << ms << " ms";
+                    EXPECT_EQ (tail (after.right, (size_t) wait), tail (reference.right, (size_t) still))
+                        << ms << " ms";
+                }
+            }
+}
+
+//  sound on one side, for longer than the line | off just after the write position wrapped | on: silence
+//  A line that heard sound is emptied however little of it the other side holds, and the clear that starts just
+//  past the line's start empties the slots at its end as well: nothing of the old echoes comes back.
+TEST (QELSuperDelayProcessor, SwitchedOnAgainAfterOneSidedSoundAndAWrappedClearItRepeatsNothing)
+{
+    constexpr double lowRate = 8000.0; // a 10 s line of 80000 samples
+    for (const bool soundLeft : { true, false })
+    {
+        SCOPED_TRACE (soundLeft ? "sound on the left" : "sound on the right");
+        auto delay = echoAt ("Modern", lowRate, 64, 10);
+        delay->freeTimeSeconds = 2.0f;
+        delay->feedback = 0.9f;
+        const int length = (int) delay->bufferLeft.size();
+
+        Stereo sound { blocksignals::noise (length - 40, 0.5f, 3), std::vector<float> ((size_t) length - 40, 0.0f) };
+        if (! soundLeft)
+            std::swap (sound.left, sound.right);
+        runIn (*delay, sound, 40);
+
+        delay->setBypassSmooth (false);
+        auto fade = silence (128); // past the 80-sample crossfade, whose end empties the lines
+        runIn (*delay, fade, 64);
+        ASSERT_GT (delay->writeIndex, 0);
+        ASSERT_LT (delay->writeIndex, 8192) << "the clear must start just past the line's start";
+
+        delay->setBypassSmooth (true);
+        auto after = silence (3 * length);
+        runIn (*delay, after, 64);
+        EXPECT_TRUE (allZero (after));
+    }
 }

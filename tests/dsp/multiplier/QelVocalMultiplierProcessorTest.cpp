@@ -120,7 +120,6 @@ TEST (QelVocalMultiplier, TheSameInputGivesTheSameEnsembleInEveryInstance)
 
 // A reset puts the voices, their drift, shifters and lines back: the next render is a new instance's, to the
 // bit, in the voice mode, the single-voice mode (spectral shifter) and with the octave voice and widened copy.
-// The feed's band limits fade in with a new stream's first block; a reset must start that fade again too.
 TEST (QelVocalMultiplier, AfterAResetTheRenderIsANewInstancesRender)
 {
     const Stereo input { spacetest::noise (24000, 0.3f, 5), spacetest::noise (24000, 0.3f, 6) };
@@ -602,4 +601,76 @@ TEST (QelVocalMultiplier, TwoResetsCloseTogetherReplayNoVoice)
         EXPECT_EQ (spacetest::peak (silence[0].data(), silence[0].size()), 0.0f) << between;
         EXPECT_EQ (spacetest::peak (silence[1].data(), silence[1].size()), 0.0f) << between;
     }
+}
+
+namespace
+{
+/** makeMultiplier with the drift holding its first value for months: the voices' pitches stand still, and what
+    moves through silence is only where the shifters' taps and phases stand. */
+std::unique_ptr<QelVocalMultiplierProcessor> makeSteadyMultiplier (Settings settings, float voicesAmount)
+{
+    auto multiplier = makeMultiplier (settings, 48000.0, 512, voicesAmount);
+    multiplier->singleDrift.setHoldTime (1.0e10f);
+    for (auto& drift : multiplier->voiceDrift)
+        drift.setHoldTime (1.0e10f);
+    return multiplier;
+}
+} // namespace
+
+// A restart after seconds of stillness, and a new multiplier from its first sample, meet every glide and switch
+// where a stream still for seconds has it: the voices' places and detunes, the feed's band limits, the widened
+// copy's gain, the first control step's pitches. A sound arriving 0 to 25 ms after the start comes out as the same
+// sound arriving in a stream still for seconds, to the bit. The drift holds still and the still stream's shifters
+// are put back by hand, so only glides and switches can differ.
+TEST (QelVocalMultiplier, ARestartOrANewMultiplierMeetsTheGlidesWhereAStillStreamHasThem)
+{
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+        float voices;
+    };
+    const Case cases[] { { "six voices", { 100.0f, 0.0f, 50.0f, 0.0f }, 30.0f },
+                         { "narrow, longer offsets, Low", { 40.0f, 60.0f, 100.0f, 50.0f }, 30.0f },
+                         { "widened copy", { 170.0f, 20.0f, 80.0f, 0.0f }, 30.0f },
+                         { "single voice", { 100.0f, 50.0f, 50.0f, 0.0f }, 2.0f },
+                         { "octave voice alone", { 100.0f, 0.0f, 0.0f, 70.0f }, 30.0f } };
+    constexpr std::size_t still = 2 * 48000; // whole control steps, so both streams step on the same samples
+    const auto silence = [] (std::size_t length) { return mono (std::vector<float> (length, 0.0f)); };
+
+    for (const auto& c : cases)
+        for (const std::size_t delay : { 0, 240, 1200 })
+        {
+            Stereo sound = silence (delay);
+            for (std::uint32_t ch = 0; ch < 2; ++ch)
+            {
+                const auto noise = spacetest::noise (24000, 0.3f, 21 + ch);
+                sound[ch].insert (sound[ch].end(), noise.begin(), noise.end());
+            }
+
+            auto stillStream = makeSteadyMultiplier (c.settings, c.voices);
+            render (*stillStream, silence (still));
+            for (auto& shifter : stillStream->voiceShifters)
+                shifter.reset();
+            stillStream->octaveShifter->reset();
+            stillStream->singleVoiceShifter->reset();
+            const auto expected = render (*stillStream, sound);
+
+            auto restarted = makeSteadyMultiplier (c.settings, c.voices);
+            render (*restarted, silence (72000));
+            restarted->reset();
+
+            const std::pair<const char*, Stereo> starts[] {
+                { "restart", render (*restarted, sound) },
+                { "new", render (*makeSteadyMultiplier (c.settings, c.voices), sound) }
+            };
+            for (const auto& [start, actual] : starts)
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    const auto differs = std::mismatch (expected[ch].begin(), expected[ch].end(), actual[ch].begin());
+                    EXPECT_EQ (differs.first, expected[ch].end())
+                        << c.name << ", " << start << ", sound after " << delay << " samples, channel " << ch
+                        << ", first difference at sample " << (differs.first - expected[ch].begin());
+                }
+        }
 }

@@ -158,3 +158,72 @@ TEST (ReverbRestart, AfterLoudMaterialTheEchoRendersAsANewOne)
         EXPECT_EQ (firstDifference (expected, render (*used, 0, length, blockSize, 3)), -1);
     }
 }
+
+// The depths of the line and early diffusion modulations moved after the mode was prepared: a restart stands them
+// at the new depths, as a new mode built with them has them, instead of gliding there from the prepared ones.
+TEST (ReverbRestart, ARestartStandsTheModulationDepthAtItsSetting)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.name);
+        auto fresh = mode.make();
+        fresh->setMix (100.0f);
+        fresh->reverb.setMainDelayModAmount (90.0f);
+        fresh->reverb.applyParameter (CloudSeed::EarlyDiffusionModAmount, 0.3);
+        fresh->prepareToPlay (rate, blockSize);
+        const auto expected = render (*fresh, 0, (int) rate, blockSize, 3);
+
+        auto moved = mode.make();
+        moved->setMix (100.0f);
+        moved->reverb.setMainDelayModAmount (10.0f);
+        moved->prepareToPlay (rate, blockSize);
+        render (*moved, (int) (0.2 * rate), (int) (0.3 * rate), blockSize, 5);
+        moved->reverb.setMainDelayModAmount (90.0f);
+        moved->reverb.applyParameter (CloudSeed::EarlyDiffusionModAmount, 0.3);
+        moved->reset();
+        EXPECT_EQ (firstDifference (expected, render (*moved, 0, (int) rate, blockSize, 3)), -1);
+    }
+}
+
+// A mode that has taken nothing but silence since it was prepared or reset needs only its modulations started
+// again: it then renders what a reset one does, and a new one, to the bit, at any block size.
+TEST (ReverbRestart, AfterSilenceRestartingTheModulatorsAloneRendersAsANewMode)
+{
+    struct Setting
+    {
+        int silentBlocks, blockSize;
+    };
+    for (const auto& mode : modes)
+        for (const Setting setting :
+             { Setting { 0, 512 }, Setting { 1, 100 }, Setting { 700, 64 }, Setting { 90, 2048 } })
+        {
+            SCOPED_TRACE (std::string (mode.name) + ": " + std::to_string (setting.silentBlocks) +
+                          " silent blocks of " + std::to_string (setting.blockSize));
+            constexpr double rate = 48000.0;
+            const int length = (int) rate;
+            auto fresh = longTail (mode, rate, setting.blockSize);
+            const auto expected = render (*fresh, 0, length, setting.blockSize, 3);
+
+            for (const bool afterLoud : { false, true })
+            {
+                auto still = longTail (mode, rate, setting.blockSize);
+                if (afterLoud)
+                {
+                    render (*still, (int) (0.3 * rate), (int) (0.3 * rate), setting.blockSize, 5);
+                    still->reset();
+                }
+                juce::AudioBuffer<float> silence (2, setting.blockSize);
+                for (int block = 0; block < setting.silentBlocks; ++block)
+                {
+                    silence.clear();
+                    still->process (silence.getArrayOfWritePointers(), silence.getArrayOfWritePointers(),
+                                    setting.blockSize, 2, 2);
+                }
+                still->restartModulators();
+                EXPECT_EQ (firstDifference (expected, render (*still, 0, length, setting.blockSize, 3)), -1)
+                    << (afterLoud ? "reset after loud material, then silence" : "silence since it was prepared");
+            }
+        }
+}
