@@ -347,6 +347,25 @@ struct EqChange
     void (*apply) (EQProcessor&);
 };
 
+/** Runs the buffer through the EQ in place, in blocks whose sizes cycle through `sizes`, cut short where a change
+    falls so that each reaches the EQ at its own sample; `changes` are in the order of their samples. */
+void runChanges (EQProcessor& eq, juce::AudioBuffer<float>& buffer, const std::vector<EqChange>& changes,
+                 const std::vector<int>& sizes)
+{
+    auto change = changes.begin();
+    size_t next = 0;
+    for (int at = 0; at < buffer.getNumSamples();)
+    {
+        for (; change != changes.end() && change->sample == at; ++change)
+            change->apply (eq);
+        const int end = change != changes.end() ? change->sample : buffer.getNumSamples();
+        const int n = std::min (sizes[next++ % sizes.size()], end - at);
+        float* channels[2] = { buffer.getWritePointer (0, at), buffer.getWritePointer (1, at) };
+        eq.process (channels, channels, n, 2, 2);
+        at += n;
+    }
+}
+
 /** Renders seeded noise at -12 dBFS through a new EQ (switched off) in blocks whose sizes cycle through `sizes`,
     cut short where a change falls so that each reaches the EQ at its own sample. */
 juce::AudioBuffer<float> renderChanges (void (*start) (EQProcessor&), const std::vector<EqChange>& changes,
@@ -363,18 +382,7 @@ juce::AudioBuffer<float> renderChanges (void (*start) (EQProcessor&), const std:
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (ch, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
 
-    auto change = changes.begin();
-    size_t next = 0;
-    for (int at = 0; at < buffer.getNumSamples();)
-    {
-        for (; change != changes.end() && change->sample == at; ++change)
-            change->apply (eq);
-        const int end = change != changes.end() ? change->sample : buffer.getNumSamples();
-        const int n = std::min (sizes[next++ % sizes.size()], end - at);
-        float* channels[2] = { buffer.getWritePointer (0, at), buffer.getWritePointer (1, at) };
-        eq.process (channels, channels, n, 2, 2);
-        at += n;
-    }
+    runChanges (eq, buffer, changes, sizes);
     return buffer;
 }
 } // namespace
@@ -522,20 +530,11 @@ juce::AudioBuffer<float> renderBandChange (const BandChange& c, bool startOff, c
     c.start (eq);
     eq.prepare ({ restRate, 2048, 2 });
 
+    std::vector<EqChange> changes { { changeAt, c.change } };
+    if (startOff)
+        changes.push_back ({ c.switchOn, [] (EQProcessor& e) { e.setBypassSmooth (true); } });
     auto buffer = lowToneOverNoise();
-    size_t next = 0;
-    for (int at = 0; at < restLength;)
-    {
-        if (at == changeAt)
-            c.change (eq);
-        if (at == c.switchOn && startOff)
-            eq.setBypassSmooth (true);
-        const int end = at < changeAt ? changeAt : at < c.switchOn ? c.switchOn : restLength;
-        const int n = std::min (sizes[next++ % sizes.size()], end - at);
-        float* channels[2] = { buffer.getWritePointer (0, at), buffer.getWritePointer (1, at) };
-        eq.process (channels, channels, n, 2, 2);
-        at += n;
-    }
+    runChanges (eq, buffer, changes, sizes);
     return buffer;
 }
 } // namespace
@@ -680,25 +679,10 @@ juce::AudioBuffer<float> eqNoise (int numSamples, int seed)
     `atSample`. */
 void runEq (EQProcessor& eq, juce::AudioBuffer<float>& buffer, int atSample = -1, void (*at) (EQProcessor&) = nullptr)
 {
-    for (int start = 0; start < buffer.getNumSamples();)
-    {
-        if (start == atSample && at != nullptr)
-            at (eq);
-        const int end = start < atSample ? atSample : buffer.getNumSamples();
-        const int n = std::min (64, end - start);
-        float* channels[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (1, start) };
-        eq.process (channels, channels, n, 2, 2);
-        start += n;
-    }
-}
-
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < 2; ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
-            0)
-            return false;
-    return true;
+    std::vector<EqChange> changes;
+    if (at != nullptr)
+        changes.push_back ({ atSample, at });
+    runChanges (eq, buffer, changes, { 64 });
 }
 } // namespace
 
@@ -765,7 +749,7 @@ TEST (EQProcessor, RestartedItPlaysAsANewEqAtItsSettings)
         auto a = eqNoise (8000, 5), b = a;
         runEq (played, a, 2000, c.afterwards);
         runEq (fresh, b, 2000, c.afterwards);
-        EXPECT_TRUE (sameBits (a, b)) << c.what;
+        EXPECT_TRUE (bitIdentical (a, b)) << c.what;
     }
 }
 
@@ -791,7 +775,7 @@ TEST (EQProcessor, SettingsMadeBeforeTheFirstBlockAreWhereTheFirstSampleMeetsThe
         auto a = eqNoise (6000, 9), b = a;
         runEq (before, a);
         runEq (after, b);
-        EXPECT_TRUE (sameBits (a, b)) << what;
+        EXPECT_TRUE (bitIdentical (a, b)) << what;
     }
 }
 
@@ -825,6 +809,6 @@ TEST (EQProcessor, AfterSilenceAModulatorRestartGlidesAsANewEq)
         auto a = eqNoise (6000, 4), b = a;
         runEq (still, a, 1003, change);
         runEq (fresh, b, 1003, change);
-        EXPECT_TRUE (sameBits (a, b)) << (on ? "on" : "off");
+        EXPECT_TRUE (bitIdentical (a, b)) << (on ? "on" : "off");
     }
 }

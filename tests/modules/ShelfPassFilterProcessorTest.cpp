@@ -210,15 +210,6 @@ void runWithChange (ShelfPassFilterProcessor& band, juce::AudioBuffer<float>& bu
         start += n;
     }
 }
-
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < 2; ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
-            0)
-            return false;
-    return true;
-}
 } // namespace
 
 // A glide's design steps lie on a grid counted from the stream's start, not from each block's: a change at
@@ -246,7 +237,7 @@ TEST (ShelfPassFilterProcessor, AGlideRendersTheSameWhereverTheBlocksEnd)
 
         const auto reference = renderIn ({ 512 });
         for (const auto& sizes : partitions)
-            EXPECT_TRUE (sameBits (renderIn (sizes), reference)) << "blocks of " << sizes.front();
+            EXPECT_TRUE (bitIdentical (renderIn (sizes), reference)) << "blocks of " << sizes.front();
     }
 }
 
@@ -271,6 +262,6 @@ TEST (ShelfPassFilterProcessor, AResetStartsTheDesignGridAgain)
         auto a = noise (4000, 5), b = a;
         runWithChange (played, a, { 512 }, 101, c.to);
         runWithChange (fresh, b, { 512 }, 101, c.to);
-        EXPECT_TRUE (sameBits (a, b));
+        EXPECT_TRUE (bitIdentical (a, b));
     }
 }

@@ -7,6 +7,8 @@
 // block), one that first ran seconds of exact silence, and one that ran the same silence and was started again
 // (restart, or only its modulators) a moment before the sound.
 
+#include "ChainTestSupport.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -56,16 +58,7 @@ template <typename Module> void run (Module& module, juce::AudioBuffer<float>& b
     }
 }
 
-inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < 2; ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
-            0)
-            return false;
-    return true;
-}
+using chain_test::bitIdentical;
 
 /** What a module renders for the sound (peaking at `level`) `gap` samples on, after `still` samples of silence and
     then `start` (when given). `make` builds the module with its settings and prepares it at rate for blocks of
