@@ -6,6 +6,7 @@
 // same burst from position 0. Their outputs are compared bit for bit.
 #include "core/PluginProcessor.h"
 
+#include "BitIdentical.h"
 #include "HostTransport.h"
 #include "RenderFixture.h"
 #include "TestSandbox.h"
@@ -103,16 +104,7 @@ struct Instance
     std::unique_ptr<OrvaneTessaroAudioProcessor> processor;
 };
 
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < 2; ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
-            0)
-            return false;
-    return true;
-}
+using test_support::bitIdentical;
 
 struct Setup
 {

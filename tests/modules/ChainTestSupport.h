@@ -1,26 +1,17 @@
 #pragma once
 
+#include "BitIdentical.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace chain_test
 {
-/** True when both buffers hold the same samples on both channels, to the bit. */
-inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < 2; ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) !=
-            0)
-            return false;
-    return true;
-}
+using test_support::bitIdentical;
 
 /** A stereo sine of the given amplitude on both channels. */
 inline juce::AudioBuffer<float> sine (double hz, double rate, int numSamples, float amplitude = 0.5f)
