@@ -78,6 +78,7 @@ TEST (TessaroProcessor, RoutingSwitchesReorderTheModulesAtTheNextBlock)
     {
         TessaroProcessor chain;
         chain.prepare ({ 48000.0, 128, 2 });
+        processSilence (chain, 64); // a first block: an order set before it is met there at once
         chain.enhancePreComp = c.preComp;
         chain.eqPre = c.eqPre;
         chain.gainPreFx = c.preFx;
@@ -306,6 +307,7 @@ TEST (TessaroProcessor, AMixChangeRampsLinearlyOver50Milliseconds)
 {
     TessaroProcessor chain;
     chain.prepare ({ 44100.0, 64, 2 });
+    processSilence (chain, 64); // a first block: a mix set before it is met there at once
     chain.setMix (0.0f);
     processSilence (chain, 64 * 10);
 
