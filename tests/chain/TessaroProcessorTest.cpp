@@ -324,6 +324,26 @@ TEST (TessaroProcessor, AMixChangeRampsLinearlyOver50Milliseconds)
     EXPECT_EQ (listedIds (chain), (Ids { C, N, Q, M, S, G }));
 }
 
+// A start, full or light, meets the order and the mix set just before it at the next block, as a new chain does.
+TEST (TessaroProcessor, AStartMeetsTheOrderAndTheMixAtTheNextBlock)
+{
+    for (const bool light : { false, true })
+    {
+        TessaroProcessor chain;
+        chain.prepare ({ 44100.0, 64, 2 });
+        processSilence (chain, 64);
+        chain.setMix (0.25f);
+        chain.gainPreFx = true;
+        chain.updateModuleOrder();
+        light ? chain.restartModulators() : chain.restart();
+        processSilence (chain, 64);
+
+        EXPECT_FALSE (chain.mixProcessor.mixRamp.isSmoothing()) << (light ? "light" : "full");
+        EXPECT_EQ (chain.mixProcessor.mixRamp.getCurrentValue(), 0.25f);
+        EXPECT_EQ (listedIds (chain), (Ids { C, N, Q, M, G, S }));
+    }
+}
+
 TEST (TessaroProcessor, ChainOffIsTheInputDelayedByTheLatency)
 {
     TessaroProcessor chain;

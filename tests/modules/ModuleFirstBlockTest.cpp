@@ -26,7 +26,8 @@ using tessaro::dsp::ModuleProcessorBase;
 
 constexpr double rate = 48000.0;
 
-/** 0.25 s of a 330 Hz tone over seeded noise, each at about -12 dBFS, with 1 ms edges. */
+/** 0.25 s of a 330 Hz tone over seeded noise, each at about -12 dBFS, from the first sample on (a detector meets it
+    at once) and fading out over 1 ms. */
 juce::AudioBuffer<float> toneOverNoise()
 {
     const int length = (int) (0.25 * rate), edge = (int) (0.001 * rate);
@@ -35,7 +36,7 @@ juce::AudioBuffer<float> toneOverNoise()
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
         {
-            const int fromEdge = std::min (i, length - 1 - i);
+            const int fromEdge = length - 1 - i;
             const double gain = fromEdge >= edge ? 1.0 : (double) fromEdge / edge;
             const double tone = std::sin (juce::MathConstants<double>::twoPi * 330.0 * (i + 5 * ch) / rate);
             buffer.setSample (ch, i, (float) (gain * (0.25 * tone + 0.25 * (2.0 * random.nextDouble() - 1.0))));
@@ -48,6 +49,7 @@ struct Case
     const char* name;
     std::function<std::unique_ptr<ModuleProcessorBase>()> make;
     std::function<void (ModuleProcessorBase&)> set;
+    bool changesSound = true; // false: the settings sound as the defaults do (a transparent module switched off)
 };
 
 void PrintTo (const Case& c, std::ostream* os)
@@ -55,10 +57,11 @@ void PrintTo (const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-template <typename Module> Case moduleCase (const char* name, std::function<void (Module&)> set)
+template <typename Module>
+Case moduleCase (const char* name, std::function<void (Module&)> set, bool changesSound = true)
 {
     return { name, [] { return std::unique_ptr<ModuleProcessorBase> (std::make_unique<Module>()); },
-             [set] (ModuleProcessorBase& module) { set (static_cast<Module&> (module)); } };
+             [set] (ModuleProcessorBase& module) { set (static_cast<Module&> (module)); }, changesSound };
 }
 
 const std::vector<Case>& cases()
@@ -111,7 +114,8 @@ const std::vector<Case>& cases()
                                            m.setAmount (60.0f);
                                            m.setSpread (30.0f);
                                        }),
-        moduleCase<MultiplyProcessor> ("MultiplyOff", [] (MultiplyProcessor& m) { m.setBypassSmooth (false); }),
+        moduleCase<MultiplyProcessor> (
+            "MultiplyOff", [] (MultiplyProcessor& m) { m.setBypassSmooth (false); }, false),
         moduleCase<SpaceProcessor> ("SpaceTapeEcho",
                                     [] (SpaceProcessor& m)
                                     {
@@ -224,8 +228,9 @@ TEST_P (ModuleFirstBlock, SettingsAfterThePrepareSoundAsSetBeforeIt)
         const auto before = render (GetParam(), Arrival::beforePrepare, blockSize, input);
         const auto after = render (GetParam(), Arrival::afterPrepare, blockSize, input);
         EXPECT_EQ (firstDifference (after, before), -1) << "blocks of " << blockSize;
-        EXPECT_GE (firstDifference (before, render (GetParam(), Arrival::never, blockSize, input)), 0)
-            << "the settings change the sound";
+        if (GetParam().changesSound)
+            EXPECT_GE (firstDifference (before, render (GetParam(), Arrival::never, blockSize, input)), 0)
+                << "the settings change the sound";
     }
 }
 
