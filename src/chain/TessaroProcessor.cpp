@@ -95,6 +95,13 @@ void TessaroProcessor::reset()
     mixProcessor.juce::QELProcessorBase::reset();
 }
 
+void TessaroProcessor::standAtSettings()
+{
+    listModules (packedOrder.load (std::memory_order_acquire));
+    orderFade = OrderFade::none;
+    mixProcessor.settle();
+}
+
 void TessaroProcessor::restart()
 {
     juce::QELProcessorBase::reset();
@@ -107,6 +114,7 @@ void TessaroProcessor::restartModulators() noexcept
 {
     for (auto* module : modulesById)
         module->restartModulators();
+    meetSettingsAtNextBlock();
 }
 
 void TessaroProcessor::setTempo (double bpm)

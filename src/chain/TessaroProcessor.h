@@ -54,7 +54,8 @@ public:
     /** reset, with every module back where a newly prepared one starts (see ModuleProcessorBase::restart). */
     void restart();
     /** The start of a chain that has taken nothing but exact silence since it last started: every module's
-        modulators back at their start, nothing else touched (see ModuleProcessorBase::restartModulators). */
+        modulators back at their start, nothing else touched; the next block meets the order, the mix and the modules'
+        settings as after a full start (see ModuleProcessorBase::restartModulators). */
     void restartModulators() noexcept;
 
     /** Stores a non-zero tempo and hands the value, 0 included, to every listed module. */
@@ -103,6 +104,11 @@ public:
 
     /** Length of each half of an order change: the fade out, then the fade in. */
     static constexpr double orderFadeSeconds = 0.003;
+
+protected:
+    /** The first block after prepare or reset lists the modules in the order set and stands the mix at its setting,
+        without the order fade or the mix ramp. */
+    void standAtSettings() override;
 
 private:
     enum class OrderFade

@@ -22,6 +22,10 @@ public:
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;
 
+    /** Rests the gate where silence leaves it at the threshold set, as prepare does (audio thread, before a block
+        has gone through since prepare or reset). */
+    void restAtThreshold() noexcept { gate.restAtSilence(); }
+
     /** Sets the gate threshold in dB. */
     void setThreshold (float db) { gate.setThresh (db); }
 

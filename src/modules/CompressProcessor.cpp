@@ -62,6 +62,21 @@ void CompressProcessor::reset()
     inputStepSamplesLeft = 0;
 }
 
+void CompressProcessor::standAtSettings()
+{
+    for (auto* stage : { &inputGain, &outputGain })
+    {
+        stage->meetPendingSwitch();
+        stage->settleGain();
+    }
+    fast.meetPendingSwitch();
+    fast.settleGlides();
+    slowCompressor.meetPendingSwitch();
+    slowCompressor.settleGains();
+    slowHeard = slow.load();
+    inputStepSamplesLeft = 0;
+}
+
 void CompressProcessor::inputSourceChanged() noexcept
 {
     inputStepSamplesLeft = inputStepSamples;

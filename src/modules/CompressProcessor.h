@@ -18,8 +18,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    /** Nothing: the module has no modulator, and silence leaves every stage where a new module has it. */
-    void restartModulators() override {}
+    /** The module has no modulator, and silence leaves every stage where a new module has it: only the next block
+        meets the settings, as after a full start. */
+    void restartModulators() override { meetSettingsAtNextBlock(); }
     /** Input, slow compressor, fast compressor, output, each through its own switch. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;
@@ -67,6 +68,11 @@ public:
     QEL::GainProcessor outputGain;
     GainReductionProcessor fast;
     KestraneCL1BProcessor slowCompressor;
+
+protected:
+    /** The first block after prepare or reset meets the gains, the trims, the Slay amount and the "Slow" choice
+        where they were set: nothing glides or eases there. */
+    void standAtSettings() override;
 
 private:
     std::atomic<float> inputGainDb { 0.0f }, compression { 0.0f }, outputGainDb { 0.0f };

@@ -29,6 +29,8 @@ public:
     /** Sets the amount (0..1): the compressors' threshold goes down to -80 dB. */
     void setAmount (float amount) { amountTarget.store (amount); }
 
+    /** Ends the amount ramp at the amount set, as prepare does (audio thread). */
+    void settleAmount() noexcept { amount.setCurrentAndTargetValue (amountTarget.load()); }
     /** True while sibilance is detected (audio thread). */
     bool isLatched() const noexcept { return latch; }
     /** True when a compressor reduced the last sample. Safe on any thread. */

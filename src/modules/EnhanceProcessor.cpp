@@ -69,6 +69,15 @@ void EnhanceProcessor::reset()
     deEss.reset();
 }
 
+void EnhanceProcessor::standAtSettings()
+{
+    airAmount.setCurrentAndTargetValue (airTarget.load());
+    deNoise.meetPendingSwitch();
+    deNoise.restAtThreshold();
+    deEss.meetPendingSwitch();
+    deEss.settleAmount();
+}
+
 void EnhanceProcessor::setAir (float percent)
 {
     airTarget.store (percent / 100.0f);

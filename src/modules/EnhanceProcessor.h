@@ -23,8 +23,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Puts the air band, the de-noiser and the de-esser back as prepare leaves them, in place. */
     void reset() override;
-    /** Nothing: the module has no modulator, and silence leaves every stage where a new module has it. */
-    void restartModulators() override {}
+    /** The module has no modulator, and silence leaves every stage where a new module has it: only the next block
+        meets the settings, as after a full start. */
+    void restartModulators() override { meetSettingsAtNextBlock(); }
     /** Air band, de-noise, de-esser, in place. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;
@@ -53,6 +54,10 @@ public:
 
     BreathProcessor deNoise;
     DeEssProcessor deEss;
+
+protected:
+    /** The first block after prepare or reset meets the air, the de-noise and the de-ess where they were set. */
+    void standAtSettings() override;
 
 private:
     void processAir (float* const* out, int numSamples, int numChannels) noexcept;

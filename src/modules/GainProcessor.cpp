@@ -55,6 +55,15 @@ void GainProcessor::restart()
     saturation.settleGlides();
 }
 
+void GainProcessor::standAtSettings()
+{
+    outputGain.meetPendingSwitch();
+    outputGain.settleGain();
+    limiter.meetPendingSwitch();
+    saturation.meetSwitches();
+    saturation.settleGlides();
+}
+
 void GainProcessor::processImpl (const float* const*, float* const* out, int numSamples, int numInputChannels,
                                  int numChannels)
 {

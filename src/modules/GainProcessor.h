@@ -26,8 +26,9 @@ public:
     /** reset, with the limiter's look-ahead emptied and the output gain, the drive and the blend at their settings,
         as a new module starts. */
     void restart() override;
-    /** Nothing: the module has no modulator, and silence leaves every stage where a new module has it. */
-    void restartModulators() override {}
+    /** The module has no modulator, and silence leaves every stage where a new module has it: only the next block
+        meets the settings, as after a full start. */
+    void restartModulators() override { meetSettingsAtNextBlock(); }
     /** Saturation, output gain, limiter; after a rest, first catches up on the input it missed. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numChannels) override;
@@ -55,6 +56,10 @@ public:
     SaturationProcessor saturation;
     QEL::GainProcessor outputGain;
     QEL::LookAheadCompressorProcessor limiter;
+
+protected:
+    /** The first block after prepare or reset meets the type, drive, blend, gain and Limit where they were set. */
+    void standAtSettings() override;
 
 private:
     void alignDryPaths();

@@ -26,7 +26,8 @@ public:
 
     /** The start of a module that has taken nothing but exact silence since it last started or was prepared: its
         stores already hold what a new one's hold, so only its modulators, random sequences and the positions they
-        count from start again; every switch, crossfade and glide stays where it stands (audio thread). */
+        count from start again; every switch, crossfade and glide stays where it stands, and the next block meets
+        the settings as the first block after a full start does (see meetSettingsAtNextBlock; audio thread). */
     virtual void restartModulators() { restart(); }
 };
 } // namespace tessaro::dsp

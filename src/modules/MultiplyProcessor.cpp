@@ -38,6 +38,7 @@ void MultiplyProcessor::restartModulators()
     restedSamples = 0;
     restWhenOff();
     multiplier.restartModulators();
+    meetSettingsAtNextBlock();
 }
 
 // Switched off, the multiplier rests from the start as it does after a while off, so switching on wakes its voices
@@ -46,6 +47,12 @@ void MultiplyProcessor::restWhenOff()
 {
     if (isSteadyOff())
         multiplier.restControls (0, numChannels);
+}
+
+void MultiplyProcessor::standAtSettings()
+{
+    multiplier.settleControls();
+    restWhenOff();
 }
 
 void MultiplyProcessor::setTempo (double bpm)

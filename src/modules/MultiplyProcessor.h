@@ -23,7 +23,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     /** Only the multiplier's drift, control steps, shifter taps and phases and snap grids back at their start, and
-        the controls' owed rest dropped: for a module that took nothing but exact silence since it last started. */
+        the controls' owed rest dropped: for a module that took nothing but exact silence since it last started. The
+        next block meets the settings as after a full start. */
     void restartModulators() override;
     void setTempo (double bpm) override;
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
@@ -56,6 +57,10 @@ public:
     static constexpr int latencySamples = QelVocalMultiplierProcessor::latencySamples;
 
     QelVocalMultiplierProcessor multiplier;
+
+protected:
+    /** The first block after prepare or reset meets spread, offset, amount and low where they were set. */
+    void standAtSettings() override;
 
 private:
     void refillLatencyLine (int numSamples, int numChannels) noexcept;

@@ -593,9 +593,9 @@ void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
     }
 
     // Before the first block after prepare or reset nothing of the running engine was heard: the chosen one replaces
-    // it outright, as if it had been chosen first, and hears the input from its first sample. A first engine fades
-    // in from the input as it always does.
-    if (firstBlock && running != nullptr)
+    // it (or the input, when none ran) outright, as if it had been chosen before the prepare, and hears the input
+    // from its first sample.
+    if (firstBlock)
     {
         retire (running);
         running = std::move (record);
@@ -604,9 +604,6 @@ void ReverbProcessor::takeParkedEngine (bool firstBlock) noexcept
     else
     {
         incoming = std::move (record);
-        // The first block after prepare or reset fades it in at once, as a new holder does, without a warm-up.
-        if (firstBlock)
-            incoming->workingSet.clear();
     }
     publishTakenType();
 }

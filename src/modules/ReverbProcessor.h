@@ -28,7 +28,8 @@ namespace tessaro::dsp
     Where waiting would make a render depend on the clock, nothing waits: `prepare` builds the chosen engine at
     once, a type chosen on the set-up thread before the first block after `prepare` (or on any thread inside a
     BuildOnThisThread scope) is built on that thread and is in place for the first block (replacing outright an engine
-    that no block has played yet), and in offline processing
+    that no block has played yet, or the input when none ran: heard from the first sample, as if chosen before
+    `prepare`), and in offline processing
     the audio thread builds a chosen engine itself and crossfades to it in the block the choice arrives in. Blocks that
     run far ahead of the clock without the host saying it renders offline (an export) have no deadline either: a
     chosen engine the builder has not delivered after `overdueSeconds` of such audio is built by the block as offline,

@@ -80,6 +80,16 @@ void SaturationProcessor::reset()
     clean.reset();
 }
 
+void SaturationProcessor::meetSwitches() noexcept
+{
+    meetPendingSwitch();
+    for (juce::QELProcessorBase* stage :
+         { (juce::QELProcessorBase*) &driveIn, (juce::QELProcessorBase*) &driveOut, (juce::QELProcessorBase*) &tape,
+           (juce::QELProcessorBase*) &warm, (juce::QELProcessorBase*) &broken, (juce::QELProcessorBase*) &clean,
+           (juce::QELProcessorBase*) &blend })
+        stage->meetPendingSwitch();
+}
+
 void SaturationProcessor::settleGlides() noexcept
 {
     driveIn.reset();

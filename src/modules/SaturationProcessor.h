@@ -26,6 +26,8 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
+    /** Takes the pending switches of the drive stages and the shapers now, as their next block would. */
+    void meetSwitches() noexcept;
     /** Ends the drive and blend changes at their targets, as prepare does. */
     void settleGlides() noexcept;
     /** Drive in, the shapers, drive out, then the blend with the dry copy. */

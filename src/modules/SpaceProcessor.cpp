@@ -233,6 +233,27 @@ void SpaceProcessor::restart()
     reverbStage.blend.settle();
 }
 
+void SpaceProcessor::standAtSettings()
+{
+    for (juce::QELProcessorBase* stage :
+         { (juce::QELProcessorBase*) &delayStage, (juce::QELProcessorBase*) &delayStage.delay,
+           (juce::QELProcessorBase*) &reverbStage, (juce::QELProcessorBase*) &reverbStage.reverb })
+        stage->meetPendingSwitch();
+    delayStage.delay.superDelay.meetPendingSwitch();
+    delayStage.delay.superDelay.settleAtStart();
+    delayStage.blend.settle();
+    reverbStage.blend.settle();
+
+    // Switched off there: as prepared switched off, nothing waits to be heard. An engine already let go while off
+    // is not asked for again.
+    if (isSteadyOff())
+    {
+        delayStage.delay.superDelay.clearBuffers();
+        if (reverbStage.reverb.getCurrentEngine() != nullptr)
+            reverbStage.reverb.discardTail();
+    }
+}
+
 void SpaceProcessor::restartModulators()
 {
     auto& echo = delayStage.delay.superDelay;
@@ -241,6 +262,7 @@ void SpaceProcessor::restartModulators()
     // sample, as restart has it.
     echo.wasOnLastBlock = ! echo.isSteadyOff();
     reverbStage.reverb.restartModulators();
+    meetSettingsAtNextBlock();
 }
 
 void SpaceProcessor::setTempo (double bpm)

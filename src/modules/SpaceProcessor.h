@@ -128,7 +128,8 @@ public:
     void reset() override;
     /** reset, the echo's modulation, drift and routing back at their start, and both blends at their amounts. */
     void restart() override;
-    /** The echo's modulation and drift and the reverb engines' modulations back at their start, nothing else. */
+    /** The echo's modulation and drift and the reverb engines' modulations back at their start, nothing else; the
+        next block meets the settings as after a full start. */
     void restartModulators() override;
     /** Stores a non-zero tempo and hands the value to the echo and the reverb. */
     void setTempo (double bpm) override;
@@ -181,6 +182,11 @@ public:
 
     ReverbWrapperProcessor reverbStage;
     DelayWrapperProcessor delayStage;
+
+protected:
+    /** The first block after prepare or reset meets the echo's type, routing and feedback and both blends where
+        they were set; a module switched off there holds nothing, as one prepared switched off. */
+    void standAtSettings() override;
 
 private:
     /** Silences the block and returns false when any sample of it is NaN or infinite. */

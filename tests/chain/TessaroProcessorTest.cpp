@@ -78,6 +78,7 @@ TEST (TessaroProcessor, RoutingSwitchesReorderTheModulesAtTheNextBlock)
     {
         TessaroProcessor chain;
         chain.prepare ({ 48000.0, 128, 2 });
+        processSilence (chain, 64); // a first block: an order set before it is met there at once
         chain.enhancePreComp = c.preComp;
         chain.eqPre = c.eqPre;
         chain.gainPreFx = c.preFx;
@@ -306,6 +307,7 @@ TEST (TessaroProcessor, AMixChangeRampsLinearlyOver50Milliseconds)
 {
     TessaroProcessor chain;
     chain.prepare ({ 44100.0, 64, 2 });
+    processSilence (chain, 64); // a first block: a mix set before it is met there at once
     chain.setMix (0.0f);
     processSilence (chain, 64 * 10);
 
@@ -320,6 +322,26 @@ TEST (TessaroProcessor, AMixChangeRampsLinearlyOver50Milliseconds)
     chain.reset(); // keeps the list and the ramp
     EXPECT_EQ (chain.mixProcessor.mixRamp.getCurrentValue(), 0.0f);
     EXPECT_EQ (listedIds (chain), (Ids { C, N, Q, M, S, G }));
+}
+
+// A start, full or light, meets the order and the mix set just before it at the next block, as a new chain does.
+TEST (TessaroProcessor, AStartMeetsTheOrderAndTheMixAtTheNextBlock)
+{
+    for (const bool light : { false, true })
+    {
+        TessaroProcessor chain;
+        chain.prepare ({ 44100.0, 64, 2 });
+        processSilence (chain, 64);
+        chain.setMix (0.25f);
+        chain.gainPreFx = true;
+        chain.updateModuleOrder();
+        light ? chain.restartModulators() : chain.restart();
+        processSilence (chain, 64);
+
+        EXPECT_FALSE (chain.mixProcessor.mixRamp.isSmoothing()) << (light ? "light" : "full");
+        EXPECT_EQ (chain.mixProcessor.mixRamp.getCurrentValue(), 0.25f);
+        EXPECT_EQ (listedIds (chain), (Ids { C, N, Q, M, G, S }));
+    }
 }
 
 TEST (TessaroProcessor, ChainOffIsTheInputDelayedByTheLatency)

@@ -384,11 +384,12 @@ TEST_F (PluginProcessorTest, HostBypassCrossfadesToTheInputDelayedByTheReportedL
 TEST_F (PluginProcessorTest, TheChainsBypassParameterSwitchesItWithARamp)
 {
     auto processor = makeProcessor (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
-    processor->parameters.getParameter (Params::paramBypass)->setValueNotifyingHost (1.0f);
-
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();
     juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi); // a first block: a switch before it is met there at once
+
+    processor->parameters.getParameter (Params::paramBypass)->setValueNotifyingHost (1.0f);
     processor->processBlock (buffer, midi);
 
     EXPECT_FALSE (processor->tessaroProcessor.active.load());

@@ -308,7 +308,7 @@ TEST (MultiplyModule, SwitchedOffARestartOrANewModuleRestsAsSecondsOffDo)
         // An even number of blocks off: the controls owe no rest when the modulators go back.
         auto still = make();
         runSilence (*still, 188 * 512);
-        still->multiplier.restartModulators();
+        still->restartModulators();
         const auto expected = play (*still);
 
         auto restarted = make();

@@ -37,6 +37,7 @@ void QELProcessorBase::prepareToPlay (double newSampleRate, int newSamplesPerBlo
     allocateScratch (numChannels, newSamplesPerBlock);
 
     // A switch requested before the ramp length is known stays instant.
+    started = false;
     applyPendingSwitch();
     wetRamp.reset (sampleRate, (double) rampTimes[runningActive ? 0 : 1]);
     applyDryPathLatency();
@@ -57,6 +58,7 @@ void QELProcessorBase::setSamplesPerBlock (int newSamplesPerBlock)
 void QELProcessorBase::reset()
 {
     dryDelay.reset();
+    started = false;
     applyPendingSwitch();
     wetRamp.reset (sampleRate, (double) rampTimes[runningActive ? 0 : 1]);
     applyDryPathLatency();
@@ -171,12 +173,18 @@ void QELProcessorBase::applyRequestsAndProcess (const float* const* in, float* c
                                                 int numInputChannels, int numOutputChannels)
 {
     applyPendingRequests();
+    if (! started && numSamples > 0)
+    {
+        started = true;
+        standAtSettings();
+    }
     processRequested (in, out, numSamples, numInputChannels, numOutputChannels);
 }
 
+// A block that has not started goes the long way, which marks it started.
 bool QELProcessorBase::hasPendingRequests() const noexcept
 {
-    return pendingSwitch.load (std::memory_order_relaxed) != noSwitchRequest ||
+    return ! started || pendingSwitch.load (std::memory_order_relaxed) != noSwitchRequest ||
            requestedDryLatency.load() != appliedDryLatency;
 }
 
@@ -239,6 +247,11 @@ void QELProcessorBase::processInChunks (const float* const* in, float* const* ou
 void QELProcessorBase::process (juce::dsp::ProcessContextReplacing<float> context)
 {
     applyPendingRequests();
+    if (! started && context.getOutputBlock().getNumSamples() > 0)
+    {
+        started = true;
+        standAtSettings();
+    }
 
     auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
@@ -465,7 +478,8 @@ void QELProcessorBase::applyPendingSwitch()
 
     runningActive = request == switchOnRequest || request == setOnRequest;
 
-    if (request == switchOnRequest || request == switchOffRequest)
+    // Until a block has gone through since prepare or reset, a smooth switch is met at once as well.
+    if (started && (request == switchOnRequest || request == switchOffRequest))
         startSwitchRamp (runningActive);
     else
         wetRamp.setCurrentAndTargetValue (runningActive ? 1.0f : 0.0f); // a later crossfade starts from here

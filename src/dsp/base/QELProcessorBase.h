@@ -34,13 +34,15 @@ public:
     /** Frees the dry path storage. */
     virtual ~QELProcessorBase();
 
-    /** Stores rate and block size, sizes the crossfade buffers and ends any ramp at its target. */
+    /** Stores rate and block size, sizes the crossfade buffers and ends any ramp at its target: until a block has
+        gone through, a smooth switch is taken at once too, so the first block meets the switch where it was set. */
     virtual void prepareToPlay (double newSampleRate, int newSamplesPerBlock);
     /** Prepares the dry path for the given channels, stores the channel count, then calls prepareToPlay. */
     virtual void prepare (const juce::dsp::ProcessSpec& spec);
     /** Stores the largest block size the owner will pass; nothing else. */
     virtual void setSamplesPerBlock (int newSamplesPerBlock);
-    /** Clears the dry path's history and ends any switch ramp at its target, as prepare leaves them. */
+    /** Clears the dry path's history and ends any switch ramp at its target, as prepare leaves them (a smooth switch
+        before the next block is taken at once too). */
     virtual void reset();
     /** Block entry for a context: the steady and crossfade paths, without a dry path. */
     virtual void process (juce::dsp::ProcessContextReplacing<float> context);
@@ -49,8 +51,15 @@ public:
     /** Switches processing on (true) or off (false) at once, applied at the start of the next block; the crossfade
         gain jumps to the new state, so a later setBypassSmooth the other way fades. */
     virtual void setBypass (bool shouldBeActive);
-    /** Switches processing on (true) or off (false) with a crossfade, applied at the start of the next block. */
+    /** Switches processing on (true) or off (false) with a crossfade, applied at the start of the next block; before
+        the first block since prepare or reset, at once. */
     virtual void setBypassSmooth (bool shouldBeActive);
+    /** The next block with samples meets a pending switch and the block's settings at once, as the first block after
+        prepare or reset does (audio thread): for a start that keeps the block's state. */
+    void meetSettingsAtNextBlock() noexcept { started = false; }
+    /** Takes a pending switch now, as the next block would (audio thread, or while no block is processed): an owner
+        that stands a block's settings before the block runs meets its switch first. */
+    void meetPendingSwitch() noexcept { applyPendingSwitch(); }
     /** The dry path: passes out's channels through the dry delay in place; in is not read. */
     void processBypass (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                         int numOutputChannels);
@@ -130,6 +139,12 @@ public:
     QEL::SampleDelay dryDelay { maxDryPathLatency };
 
 protected:
+    /** Called at the start of the first block with samples after prepare or reset, once the pending switch is met
+        (audio thread): a block whose settings may reach it between its prepare and its first block stands its
+        glides and crossfades at them there, as a block prepared with those settings starts. Stores, modulators
+        and random sequences stay as prepare or reset left them. The base does nothing. */
+    virtual void standAtSettings() {}
+
     /** Inside processImpl: the block's input delayed by the dry path, when the dry path ran for this block
         (nullptr otherwise), so a subclass that also needs that signal reads it instead of delaying it again. */
     const float* const* dryPathBlock() const noexcept
@@ -195,6 +210,7 @@ private:
 
     std::atomic<int> pendingSwitch { noSwitchRequest };
     bool runningActive = true; // the switch state the audio thread applies
+    bool started = false;      // a block has gone through since prepare or reset
     std::atomic<int> requestedDryLatency { 0 };
     int appliedDryLatency = 0;
     int dryDelayChannels = 0;

@@ -531,6 +531,14 @@ void QELSuperDelayProcessor::restart() noexcept
     typeFade = 1.0f;
 }
 
+void QELSuperDelayProcessor::settleAtStart() noexcept
+{
+    delaysInitialised = false;
+    settleGlides();
+    typeFade = 1.0f;
+    wasOnLastBlock = ! isSteadyOff();
+}
+
 void QELSuperDelayProcessor::restartModulators() noexcept
 {
     lfoPhase = 0.0f;

@@ -48,6 +48,10 @@ public:
         modulation and the drift with its random sequence at their start, and the routing, its rotations and the
         feedback where their settings put them, as after a glide that has ended. */
     void restart() noexcept;
+    /** Meets the settings as prepare does, at the first block after prepare or reset: the times at their targets
+        from the first sample, the routing, its rotations and the feedback where their settings put them, the
+        writing's fade as the switch has it. The lines, the modulation and the drift stay (audio thread). */
+    void settleAtStart() noexcept;
     /** Only the modulation and the drift with its random sequence back at their start, the times at the targets
         they give: for a delay that has written nothing but silence since it last started. */
     void restartModulators() noexcept;

@@ -146,6 +146,19 @@ void GainReductionCompressorProcessor::reset()
     settleOnSilence();
 }
 
+void GainReductionCompressorProcessor::standAtSlay() noexcept
+{
+    applyPendingSlay();
+    offsetRamp.setCurrentAndTargetValue (offsetRamp.getTargetValue());
+    slayRamp.setCurrentAndTargetValue (slayRamp.getTargetValue());
+    for (auto& follower : followers)
+        follower.prepare ((int) sampleRate);
+    envelope = key = 0.0;
+    appliedGain = { 1.0, 1.0 };
+    gainLag = { 0.0, 0.0 };
+    settleOnSilence();
+}
+
 void GainReductionCompressorProcessor::processImpl (float* sample, int channel)
 {
     if (channel < 0 || channel >= (int) followers.size())

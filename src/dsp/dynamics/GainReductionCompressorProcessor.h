@@ -89,6 +89,13 @@ private:
     /** Runs silence through the key, the followers and the gain until they stand still: where seconds of silence
         leave them, the followers at the level the Slay offset gives. */
     void settleOnSilence() noexcept;
+
+public:
+    /** Takes a pending Slay amount and stands it there, the followers resting at its offset as prepare leaves
+        them (audio thread, before a block has gone through since prepare or reset). */
+    void standAtSlay() noexcept;
+
+private:
     void compress (float* sample, int channel, double offset, bool gliding) noexcept;
     /** compressSteadyBlock for a stereo pair: both channels in the two lanes of vector registers, each
         lane with compress's arithmetic and its branches taken as selections. */

@@ -25,6 +25,14 @@ void GainReductionProcessor::reset()
     autoShare.setCurrentAndTargetValue (autoGain.load() ? 1.0 : 0.0);
 }
 
+void GainReductionProcessor::settleGlides() noexcept
+{
+    outputGain.meetPendingSwitch();
+    outputGain.settleGain();
+    autoShare.setCurrentAndTargetValue (autoGain.load() ? 1.0 : 0.0);
+    compressor.standAtSlay();
+}
+
 double GainReductionProcessor::softClip (double t) noexcept
 {
     const float squared = (float) t * (float) t;

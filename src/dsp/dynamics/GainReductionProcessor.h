@@ -20,6 +20,10 @@ public:
     /** Clears the dry paths of this block, the compressor and the output gain stage; the level and the gains
         stand at their settings, as prepare leaves them. */
     void reset() override;
+    /** Stands the Slay amount, the level and the output gain at their settings, the compressor's detector resting
+        at the Slay amount as prepare leaves it (audio thread, before a block has gone through since prepare or
+        reset: nothing heard is lost). */
+    void settleGlides() noexcept;
     /** Compresses, clips and levels out in place; in is the dry signal of the mix. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;

@@ -49,6 +49,16 @@ void KestraneCL1BProcessor::applyPendingAmount() noexcept
         compressor->setRatio (ratioForAmount (amount.load()));
 }
 
+void KestraneCL1BProcessor::settleGains() noexcept
+{
+    applyPendingAmount();
+    for (auto* stage : { &inputGain, &outputGain, &makeupGain })
+    {
+        stage->meetPendingSwitch();
+        stage->settleGain();
+    }
+}
+
 double KestraneCL1BProcessor::getGainReductionDb() const noexcept
 {
     return meterGainReductionDb.load (std::memory_order_relaxed);

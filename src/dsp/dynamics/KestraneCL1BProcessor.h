@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/utility/QELGainProcessor.h"
 #include "dsp/base/QELProcessorBase.h"
 #include "dsp/dynamics/RiduziCompressor.h"
+#include "dsp/utility/QELGainProcessor.h"
 
 #include <array>
 #include <atomic>
@@ -27,6 +27,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Clears the dry paths of this block and its gain stages; detector and stage states stay. */
     void reset() override;
+    /** Takes a pending amount and ends the gain stages' changes at their targets, as prepare does (audio thread). */
+    void settleGains() noexcept;
     /** Input gain, compression, then make-up (with autoMakeup) or output gain, on out in place. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;

@@ -316,6 +316,17 @@ void QelVocalMultiplierProcessor::switchVoiceFeedFilterOn()
     voiceFeedFilter.lowPass.setBypass (true);
 }
 
+void QelVocalMultiplierProcessor::settleControls() noexcept
+{
+    applyControls();
+    endRamps();
+    for (auto* ramp : { &octaveGain.gainRamp, &octaveGain.decibelRamp })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+    widthStage.settleWidth();
+    stereoizer.settleAmount();
+    updatePitchOffsets();
+}
+
 void QelVocalMultiplierProcessor::endRamps() noexcept
 {
     // The voices' places and detunes stand where the voice count and the spread put them, as in a stream that has

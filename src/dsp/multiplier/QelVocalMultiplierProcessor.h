@@ -64,6 +64,10 @@ public:
         only the drift with its random sequences, the control steps, the shifters' taps and phases and the filters'
         snap grids start again; its lines and states already hold silence, and every ramp stays where it stands. */
     void restartModulators() noexcept;
+    /** Takes the pending controls and ends every ramp at its target, the voices' pitches where those put them, as
+        prepare does; lines, voices, drift and shifters stay (audio thread, before a block has gone through since
+        prepare or reset). */
+    void settleControls() noexcept;
     /** Stores a tempo other than 0; nothing here depends on it. */
     void setTempo (double bpm) override;
     /** Passes out through the dry (latency) delay in place. */

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/stereo/NarrowerProcessor.h"
 #include "dsp/base/QELProcessorBase.h"
+#include "dsp/stereo/NarrowerProcessor.h"
 #include "dsp/stereo/QELStereoizerProcessor.h"
 
 #include <atomic>
@@ -38,6 +38,13 @@ public:
 
     /** Sets the width (0 to 100) from any thread; the second value is not used. NaN changes nothing. */
     void setWidth (float width, float unused = 0.0f);
+
+    /** Ends the narrower's and the stereoizer's ramps at the width set, as prepare does (audio thread). */
+    void settleWidth() noexcept
+    {
+        stereoizer.settleAmount();
+        narrower.settleAmount();
+    }
 
     /** Chooses the split between untouched lows and widened highs (60 Hz when not used) and designs the
         split filters at the current rate at once, under the filters' own locks. */

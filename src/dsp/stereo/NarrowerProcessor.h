@@ -26,6 +26,12 @@ public:
     /** Sets the amount the ramp heads to (0 to 1); safe from any thread, applied at the next block. */
     void setTargetAmount (float newAmount) noexcept { targetAmount.store (newAmount, std::memory_order_relaxed); }
 
+    /** Ends the amount's ramp at the last amount set, as prepare does (audio thread). */
+    void settleAmount() noexcept
+    {
+        amountRamp.setCurrentAndTargetValue (targetAmount.load (std::memory_order_relaxed));
+    }
+
     /** True while the ramped amount has not reached the last amount set (audio thread). */
     bool isMoving() const noexcept
     {

@@ -26,6 +26,9 @@ public:
     void reset() override;
     /** Ends the output gain's fade-in: the gain where a stereoizer that has run for a while holds it. */
     void settleOutputGain() noexcept { outputGain = settledOutputGain; }
+    /** Ends the amount ramp at the amount set, as prepare does; the delay, the filters and the output gain stay
+        (audio thread). */
+    void settleAmount() noexcept { amountRamp.setCurrentAndTargetValue (amount.load (std::memory_order_relaxed)); }
     /** Widens out in place; nothing happens while the set amount is 0. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;

@@ -26,6 +26,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Clears the dry path and ends the gain ramps at their targets, as prepare does. */
     void reset() override;
+    /** Takes a pending gain and ends any change at its target, as prepare does; touches nothing else (audio thread,
+        or while no block is processed). */
+    void settleGain() noexcept { setUpRamps(); }
     /** Multiplies out in place by the ramped factor; in is not read. */
     void processImpl (const float* const* in, float* const* out, int numSamples, int numInputChannels,
                       int numOutputChannels) override;

@@ -107,6 +107,16 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
     return true;
 }
 
+/** Runs one block through a prepared block and forgets it was counted: a smooth switch after it crossfades (one
+    before it is met at once). */
+void runFirstBlock (InvertingBlock& block)
+{
+    auto buffer = sineBlock();
+    runInPlace (block, buffer);
+    block.processCalls = 0;
+    block.largestProcessedBlock = 0;
+}
+
 //==============================================================================
 TEST (QELProcessorBase, AFreshBlockIsOnAndProcessesDirectly)
 {
@@ -159,6 +169,7 @@ TEST (QELProcessorBase, SmoothSwitchOffCrossfadesOverSevenBlocksThenLeavesTheBuf
 {
     InvertingBlock block;
     block.prepare (stereoSpec());
+    runFirstBlock (block);
     block.setBypassSmooth (false);
     EXPECT_FALSE (block.active.load());
 
@@ -194,6 +205,7 @@ TEST (QELProcessorBase, FirstRampBlockMixesWithGainsFromOneAdvanceToNPlusOne)
 {
     InvertingBlock block;
     block.prepare (stereoSpec());
+    runFirstBlock (block);
     block.setBypassSmooth (false);
     auto buffer = constantBlock (1.0f);
     runInPlace (block, buffer);
@@ -221,6 +233,7 @@ TEST (QELProcessorBase, ARepeatedSwitchChangesNothing)
     {
         block->setBypassSmooth (false); // instant: no ramp length yet
         block->prepare (stereoSpec());
+        runFirstBlock (*block);
         block->setBypassSmooth (true);
         auto buffer = sineBlock();
         runInPlace (*block, buffer);
@@ -243,6 +256,7 @@ TEST (QELProcessorBase, ReversalStartsFromTheCurrentGainAndTakesTheFullLength)
 {
     InvertingBlock block;
     block.prepare (stereoSpec());
+    runFirstBlock (block);
     block.setBypassSmooth (false);
 
     for (int n = 0; n < 3; ++n)
@@ -279,6 +293,7 @@ TEST (QELProcessorBase, UnequalTimesRecomputeTheLengthAndEndARunningRampFirst)
     block.rampTimes[1] = 0.05f;
     block.prepare (stereoSpec());
 
+    runFirstBlock (block);
     block.setBypassSmooth (false);
     auto buffer = constantBlock (1.0f);
     runInPlace (block, buffer);
@@ -366,6 +381,41 @@ TEST (QELProcessorBase, ASmoothSwitchAfterAnInstantOneCrossfades)
     }
 }
 
+// A switch that reaches a block after its prepare or reset and before its first block is met there at once, as
+// one set before the prepare: that block is all processed or all unprocessed. A block with samples has to go
+// through first (an empty one does not count); from then on a switch crossfades.
+TEST (QELProcessorBase, ASmoothSwitchBeforeTheFirstBlockIsMetAtOnce)
+{
+    for (const bool viaReset : { false, true })
+        for (const bool on : { true, false })
+        {
+            SCOPED_TRACE (juce::String (viaReset ? "reset" : "prepare") + ", smooth " + (on ? "on" : "off"));
+            InvertingBlock block;
+            block.setBypass (! on);
+            block.prepare (stereoSpec());
+            if (viaReset)
+            {
+                runFirstBlock (block);
+                block.reset();
+            }
+            auto empty = sineBlock();
+            block.process (empty.getArrayOfWritePointers(), empty.getArrayOfWritePointers(), 0, 2, 2);
+
+            block.setBypassSmooth (on);
+            auto first = sineBlock();
+            runInPlace (block, first);
+            EXPECT_FALSE (block.isRamping());
+            EXPECT_EQ (block.getWetGain(), on ? 1.0f : 0.0f);
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (first.getSample (0, i), (on ? -1.0f : 1.0f) * sineBlock().getSample (0, i)) << i;
+
+            block.setBypassSmooth (! on);
+            auto second = sineBlock (blockSize, blockSize);
+            runInPlace (block, second);
+            EXPECT_TRUE (block.isRamping()) << "a switch after the first block crossfades";
+        }
+}
+
 TEST (QELProcessorBase, CountdownOfOneMixesTheWholeBlockWithConstantGains)
 {
     // At 6700 Hz the 0.01 s ramp is 66 samples: one 64-sample block leaves a countdown of 1.
@@ -380,6 +430,7 @@ TEST (QELProcessorBase, CountdownOfOneMixesTheWholeBlockWithConstantGains)
         InvertingBlock block;
         block.setBypassSmooth (! c.switchOn); // instant: no ramp length yet
         block.prepare (stereoSpec (6700.0));
+        runFirstBlock (block);
         block.setBypassSmooth (c.switchOn);
         auto first = sineBlock();
         runInPlace (block, first);
@@ -399,6 +450,7 @@ TEST (QELProcessorBase, EmptyBlockDuringARampAdvancesOneSampleAndWritesNothing)
 {
     InvertingBlock block;
     block.prepare (stereoSpec (6700.0));
+    runFirstBlock (block);
     block.setBypassSmooth (false);
     auto buffer = sineBlock();
     runInPlace (block, buffer);
@@ -431,6 +483,7 @@ TEST (QELProcessorBase, BlocksLargerThanPreparedGoThroughInPreparedPieces)
     for (auto* block : { &whole, &pieces })
     {
         block->prepare (stereoSpec());
+        runFirstBlock (*block);
         block->setBypassSmooth (false);
     }
 
@@ -467,6 +520,7 @@ TEST (QELProcessorBase, ContextEntryCrossfadesLikeTheArrayEntry)
     for (auto* block : { &arrays, &context })
     {
         block->prepare (stereoSpec());
+        runFirstBlock (*block);
         block->setBypassSmooth (false);
     }
 

@@ -180,6 +180,9 @@ TEST (SVCutFilterProcessor, SwitchingASideOnFadesItInThenCuts)
 {
     QEL::SVCutFilterProcessor<float> pair;
     prepareStereo (pair);
+    // A first block: a side switched on before it is met there at once.
+    blocksignals::processInBlocks (blocksignals::sine (100.0, rate, 256), 256,
+                                   [&] (float* const* ch, int n) { pair.process (ch, ch, n, 1, 1); });
     pair.setHighPassCutoff (1000.0f);
     pair.setLowPassCutoff (4000.0f);
 
@@ -319,14 +322,17 @@ TEST (ProcessorBase, SteadyOnOnlyWhenOnNotFadingWithoutDryPathAndWithinTheBlockS
 {
     QEL::SVFProcessor<float> svf;
     svf.prepare ({ rate, 256, 2 });
+    EXPECT_FALSE (svf.isSteadyOnFor (256, 2, 2)); // the first block after prepare meets the settings
+
+    std::vector<float> left (256), right (256);
+    float* channels[] = { left.data(), right.data() };
+    svf.process (channels, channels, 64, 2, 2);
     EXPECT_TRUE (svf.isSteadyOnFor (256, 2, 2));
     EXPECT_FALSE (svf.isSteadyOnFor (257, 2, 2));
 
     svf.setBypassSmooth (false);
     EXPECT_FALSE (svf.isSteadyOnFor (64, 2, 2)); // a switch is pending
 
-    std::vector<float> left (256), right (256);
-    float* channels[] = { left.data(), right.data() };
     svf.process (channels, channels, 64, 2, 2);
     EXPECT_FALSE (svf.isSteadyOnFor (64, 2, 2)); // fading out
 
