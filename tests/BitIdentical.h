@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace test_support
@@ -16,5 +17,19 @@ inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBu
             0)
             return false;
     return true;
+}
+
+/** The first sample (over both channels) at which two renders differ, or -1 where they agree to the bit. */
+inline int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    int first = -1;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)) != 0)
+            {
+                first = first < 0 ? i : std::min (first, i);
+                break;
+            }
+    return first;
 }
 } // namespace test_support

@@ -8,6 +8,7 @@
 // over noise, in blocks of one size; the outputs are compared bit for bit.
 #include "core/PluginProcessor.h"
 
+#include "BitIdentical.h"
 #include "RenderFixture.h"
 #include "TestSandbox.h"
 #include "plugin/HeaviestSettings.h"
@@ -69,15 +70,12 @@ struct Instance
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input)
     {
         juce::AudioBuffer<float> output (input);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < output.getNumSamples(); start += blockSize)
-        {
-            const int count = std::min (blockSize, output.getNumSamples() - start);
-            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, count);
-            processor.processBlock (block, midi);
-            if (start + count == changeAt && arrival == Arrival::whilePlaying)
-                render_test::applySettings (processor, settings);
-        }
+        render_test::processInBlocks (processor, output, blockSize,
+                                      [this] (int end)
+                                      {
+                                          if (end == changeAt && arrival == Arrival::whilePlaying)
+                                              render_test::applySettings (processor, settings);
+                                      });
         return output;
     }
 
@@ -99,19 +97,7 @@ juce::MemoryBlock stateWith (const Settings& settings)
     return state;
 }
 
-/** The first sample (over both channels) at which two renders differ, or -1. */
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    int first = -1;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)) != 0)
-            {
-                first = first < 0 ? i : std::min (first, i);
-                break;
-            }
-    return first;
-}
+using test_support::firstDifference;
 
 /** The root of the summed squared difference of two renders over `length` samples from `start`. */
 double distance (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int length)

@@ -129,13 +129,7 @@ juce::AudioBuffer<float> render (const Setup& setup, const juce::AudioBuffer<flo
     processor.tessaroProcessor.spaceProcessor.reverbStage.reverb.buildChosenEngine();
 
     juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
-    {
-        const int count = std::min (blockSize, output.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, count);
-        processor.processBlock (block, midi);
-    }
+    render_test::processInBlocks (processor, output, blockSize);
     return output;
 }
 

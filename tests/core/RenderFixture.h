@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace render_test
@@ -48,6 +49,22 @@ inline void applySettings (OrvaneTessaroAudioProcessor& processor, const Setting
     {
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+}
+
+/** Runs the buffer through the processor in place, in blocks of `blockSize` (the last one shorter); `afterBlock`,
+    when given, is called after each block with the sample it ended at. */
+inline void processInBlocks (OrvaneTessaroAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize,
+                             const std::function<void (int)>& afterBlock = {})
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int count = std::min (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, count);
+        processor.processBlock (block, midi);
+        if (afterBlock)
+            afterBlock (start + count);
     }
 }
 } // namespace render_test

@@ -11,6 +11,8 @@
 #include "modules/MultiplyProcessor.h"
 #include "modules/SpaceProcessor.h"
 
+#include "BitIdentical.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -202,19 +204,7 @@ juce::AudioBuffer<float> render (const Case& c, Arrival arrival, int blockSize, 
     return output;
 }
 
-/** The first sample (over both channels) at which two renders differ, or -1. */
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    int first = -1;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)) != 0)
-            {
-                first = first < 0 ? i : std::min (first, i);
-                break;
-            }
-    return first;
-}
+using test_support::firstDifference;
 
 class ModuleFirstBlock : public ::testing::TestWithParam<Case>
 {

@@ -134,16 +134,8 @@ void GainReductionCompressorProcessor::reset()
     juce::QELProcessorBase::reset();
     for (auto& filter : keyFilters)
         filter.reset();
-    for (auto& follower : followers)
-        follower.prepare ((int) sampleRate);
-    envelope = key = 0.0;
-    appliedGain = { 1.0, 1.0 };
-    gainLag = { 0.0, 0.0 };
     // As prepare leaves them: the Slay amount stands where it is set, no glide runs there.
-    applyPendingSlay();
-    offsetRamp.setCurrentAndTargetValue (offsetRamp.getTargetValue());
-    slayRamp.setCurrentAndTargetValue (slayRamp.getTargetValue());
-    settleOnSilence();
+    standAtSlay();
 }
 
 void GainReductionCompressorProcessor::standAtSlay() noexcept
