@@ -256,7 +256,9 @@ TEST_P (PluginProcessorLaterChange, GlidesOnceABlockHasGoneThrough)
     constexpr int window = 8;
     const double settledStep = distance (settled, unchanged, changeAt, window);
     if (settledStep > 1.0e-3)
+    {
         EXPECT_LT (distance (later, unchanged, changeAt, window), 0.25 * settledStep) << "a step at the change";
+    }
 }
 
 const std::vector<Change>& changes()

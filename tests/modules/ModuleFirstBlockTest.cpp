@@ -219,8 +219,10 @@ TEST_P (ModuleFirstBlock, SettingsAfterThePrepareSoundAsSetBeforeIt)
         const auto after = render (GetParam(), Arrival::afterPrepare, blockSize, input);
         EXPECT_EQ (firstDifference (after, before), -1) << "blocks of " << blockSize;
         if (GetParam().changesSound)
+        {
             EXPECT_GE (firstDifference (before, render (GetParam(), Arrival::never, blockSize, input)), 0)
                 << "the settings change the sound";
+        }
     }
 }
 

@@ -95,13 +95,14 @@ void GainReductionCompressorProcessor::setSlay (float slay)
     slayChanged.store (true);
 }
 
-void GainReductionCompressorProcessor::applyPendingSlay() noexcept
+bool GainReductionCompressorProcessor::applyPendingSlay() noexcept
 {
     if (! slayChanged.load (std::memory_order_relaxed) || ! slayChanged.exchange (false))
-        return;
+        return false;
 
     offsetRamp.setTargetValue ((float) slayOffset.load (std::memory_order_relaxed));
     slayRamp.setTargetValue (pendingSlay.load());
+    return true;
 }
 
 void GainReductionCompressorProcessor::prepareToPlay (double newSampleRate, int newSamplesPerBlock)
@@ -149,6 +150,16 @@ void GainReductionCompressorProcessor::standAtSlay() noexcept
     appliedGain = { 1.0, 1.0 };
     gainLag = { 0.0, 0.0 };
     settleOnSilence();
+}
+
+// Without a new amount or a glide on its way, the followers already rest where the settings put them (prepare,
+// reset and a full start leave them so, and silence keeps them there): settling them again would only cost the
+// start's block.
+void GainReductionCompressorProcessor::meetPendingSlay() noexcept
+{
+    const bool moved = applyPendingSlay() || offsetRamp.isSmoothing() || slayRamp.isSmoothing();
+    if (moved)
+        standAtSlay();
 }
 
 void GainReductionCompressorProcessor::processImpl (float* sample, int channel)

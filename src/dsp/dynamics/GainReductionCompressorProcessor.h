@@ -85,7 +85,8 @@ public:
     std::array<GRIIRFilter, 2> keyFilters;
 
 private:
-    void applyPendingSlay() noexcept;
+    /** Takes a Slay amount set since the last block; true when there was one. */
+    bool applyPendingSlay() noexcept;
     /** Runs silence through the key, the followers and the gain until they stand still: where seconds of silence
         leave them, the followers at the level the Slay offset gives. */
     void settleOnSilence() noexcept;
@@ -94,6 +95,9 @@ public:
     /** Takes a pending Slay amount and stands it there, the followers resting at its offset as prepare leaves
         them (audio thread, before a block has gone through since prepare or reset). */
     void standAtSlay() noexcept;
+    /** standAtSlay, when a Slay amount is pending or gliding; otherwise nothing (audio thread, at a block that meets
+        its settings). */
+    void meetPendingSlay() noexcept;
 
 private:
     void compress (float* sample, int channel, double offset, bool gliding) noexcept;

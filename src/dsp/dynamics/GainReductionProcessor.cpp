@@ -30,7 +30,7 @@ void GainReductionProcessor::settleGlides() noexcept
     outputGain.meetPendingSwitch();
     outputGain.settleGain();
     autoShare.setCurrentAndTargetValue (autoGain.load() ? 1.0 : 0.0);
-    compressor.standAtSlay();
+    compressor.meetPendingSlay();
 }
 
 double GainReductionProcessor::softClip (double t) noexcept
