@@ -3,9 +3,11 @@
 //
 // Idle/<plug-in>: 16 instances loaded and prepared (48 kHz, 512), no audio, no editor; the process's CPU time over a
 // 3 s window, in percent of one core (core_percent). An idle instance should wake no thread.
-// BundleMemory/<setting>: the resident-set growth per instance over 16 instances prepared at 48 kHz and run for a
-// second (MiB_per_instance): the defaults (reverb Off), the factory start state ("Bright Room") switched Off, and
-// one reverb running (Dark Room at Amount 50). An engine no longer heard is freed once its fade-out has ended.
+// BundleMemory/<setting>[/<rate>]: the resident-set growth per instance over 16 instances prepared at 48 kHz (or the
+// rate named) and run for a second (MiB_per_instance): the defaults (reverb Off); the factory start state ("Bright
+// Room") switched Off among the first block's changes (FactoryStartThenOff), by a project state restored before or
+// after the prepare, or half a second into playback; one reverb running at Amount 50 (Dark Room without the factory
+// bank, Cathedral with it). An engine no longer heard is let go whichever way it was switched Off.
 #include "BlockTiming.h"
 #include "render/PluginHost.h"
 
@@ -129,31 +131,67 @@ void set (juce::AudioPluginInstance& plugin, const char* name, float normalised)
             parameter->setValueNotifyingHost (normalised);
 }
 
-void bundleMemory (benchmark::State& state, bool factoryBank, float reverbType)
+/** How the reverb's setting reaches a new instance. */
+enum class Road
+{
+    firstBlock,            // as a host's value among the first block's changes
+    restoredBeforePrepare, // a restored project state, before the prepare
+    restoredAfterPrepare,  // a restored project state, after the prepare and before the first block
+    whilePlaying           // automation half a second into playback
+};
+
+/** The state of an instance of the bundle with the reverb type set (at Amount 50). */
+juce::MemoryBlock stateWithReverb (float reverbType, double rate)
+{
+    auto plugin = bundleInstance();
+    plugin->prepareToPlay (rate, blockSize);
+    set (*plugin, "Space - Reverb - Type", reverbType / 4.0f);
+    set (*plugin, "Space - Reverb - Amount", 0.5f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (block, midi);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    return state;
+}
+
+void bundleMemory (benchmark::State& state, bool factoryBank, float reverbType, Road road, double rate)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     BundleHome home (factoryBank);
+    if (bundleInstance() == nullptr)
+    {
+        state.SkipWithError ("the bundle could not be loaded");
+        return;
+    }
+    const auto restored = stateWithReverb (reverbType, rate);
     const auto make = [&]
     {
         auto plugin = bundleInstance();
-        plugin->prepareToPlay (bench_timing::sampleRate, blockSize);
-        set (*plugin, "Space - Reverb - Type", reverbType / 4.0f);
-        set (*plugin, "Space - Reverb - Amount", 0.5f);
+        if (road == Road::restoredBeforePrepare)
+            plugin->setStateInformation (restored.getData(), (int) restored.getSize());
+        plugin->prepareToPlay (rate, blockSize);
+        if (road == Road::restoredAfterPrepare)
+            plugin->setStateInformation (restored.getData(), (int) restored.getSize());
+        if (road == Road::firstBlock)
+        {
+            set (*plugin, "Space - Reverb - Type", reverbType / 4.0f);
+            set (*plugin, "Space - Reverb - Amount", 0.5f);
+        }
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
-        for (int i = 0; i < (int) bench_timing::sampleRate / blockSize; ++i)
+        const int second = (int) rate / blockSize;
+        for (int i = 0; i < second; ++i)
         {
+            if (road == Road::whilePlaying && i == second / 2)
+                set (*plugin, "Space - Reverb - Type", reverbType / 4.0f);
             block.clear();
             block.setSample (0, 0, 0.5f);
             plugin->processBlock (block, midi);
         }
         return plugin;
     };
-    if (bundleInstance() == nullptr)
-    {
-        state.SkipWithError ("the bundle could not be loaded");
-        return;
-    }
     make().reset();
 
     double perInstance = 0.0;
@@ -172,15 +210,39 @@ void bundleMemory (benchmark::State& state, bool factoryBank, float reverbType)
 
 BENCHMARK (BM_IdleTessaro)->Name ("Idle/Tessaro")->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_IdleDragonflyPlate)->Name ("Idle/DragonflyPlate")->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, ReverbOff, false, 0.0f)
+BENCHMARK_CAPTURE (bundleMemory, ReverbOff, false, 0.0f, Road::firstBlock, 48000.0)
     ->Name ("BundleMemory/ReverbOff")
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, FactoryStartThenOff, true, 0.0f)
+BENCHMARK_CAPTURE (bundleMemory, FactoryStartThenOff, true, 0.0f, Road::firstBlock, 48000.0)
     ->Name ("BundleMemory/FactoryStartThenOff")
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, DarkRoom, false, 2.0f)
+BENCHMARK_CAPTURE (bundleMemory, FactoryStartOffRestoredBeforePrepare, true, 0.0f, Road::restoredBeforePrepare, 48000.0)
+    ->Name ("BundleMemory/FactoryStartOffRestoredBeforePrepare")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, FactoryStartOffRestoredAfterPrepare, true, 0.0f, Road::restoredAfterPrepare, 48000.0)
+    ->Name ("BundleMemory/FactoryStartOffRestoredAfterPrepare")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, FactoryStartOffWhilePlaying, true, 0.0f, Road::whilePlaying, 48000.0)
+    ->Name ("BundleMemory/FactoryStartOffWhilePlaying")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, FactoryStartThenOff96k, true, 0.0f, Road::firstBlock, 96000.0)
+    ->Name ("BundleMemory/FactoryStartThenOff/96000")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, DarkRoom, false, 2.0f, Road::firstBlock, 48000.0)
     ->Name ("BundleMemory/DarkRoom")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, Cathedral, true, 3.0f, Road::firstBlock, 48000.0)
+    ->Name ("BundleMemory/Cathedral")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (bundleMemory, Cathedral96k, true, 3.0f, Road::firstBlock, 96000.0)
+    ->Name ("BundleMemory/Cathedral/96000")
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);

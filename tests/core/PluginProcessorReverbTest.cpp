@@ -147,3 +147,57 @@ TEST (PluginProcessorReverb, AnAudioThreadThatAlsoPreparedBuildsNoEngineAfterBlo
         });
     EXPECT_LT (largestDifference (changedOut, keptOut), 1.0e-5f) << "an engine was built on the audio thread";
 }
+
+// The reverb set Off holds no engine, whichever way the setting reaches the processor: before a prepare, after the
+// prepare and before the first block (a restored project, or a host sending its values), among the first block's
+// changes on the thread that runs it, or while playing. A Bright Room runs first, as the factory start state has it.
+TEST (PluginProcessorReverb, ReverbOffHoldsNoEngineWhicheverWayItIsSet)
+{
+    test_support::Sandbox sandbox;
+    using Road = std::function<void (state_test::Processor&)>;
+    const auto setOff = [] (state_test::Processor& p) { state_test::setValue (p, Params::paramSpaceReverbType, 0.0f); };
+    const auto playOnAudioThread = [] (state_test::Processor& p, int blocks)
+    {
+        std::vector<float> out;
+        onAudioThread ([&] { play (p, 0, blocks, out); });
+    };
+    const std::pair<const char*, Road> roads[] = {
+        { "before a prepare",
+          [&] (state_test::Processor& p)
+          {
+              playOnAudioThread (p, 2);
+              setOff (p);
+              p.prepareToPlay (rate, blockSize);
+          } },
+        { "after the prepare, before the first block", setOff },
+        { "among the first block's changes",
+          [&] (state_test::Processor& p)
+          {
+              std::vector<float> out;
+              onAudioThread (
+                  [&]
+                  {
+                      setOff (p);
+                      play (p, 0, 1, out);
+                  });
+          } },
+        { "while playing",
+          [&] (state_test::Processor& p)
+          {
+              playOnAudioThread (p, 2);
+              setOff (p);
+          } },
+    };
+    for (const auto& [name, road] : roads)
+    {
+        SCOPED_TRACE (name);
+        auto processor = makeReverbProcessor (1);
+        auto& reverb = processor->tessaroProcessor.spaceProcessor.reverbStage.reverb;
+        ASSERT_NE (reverb.getCurrentEngine(), nullptr);
+        road (*processor);
+        playOnAudioThread (*processor, 8);
+        EXPECT_EQ (reverb.getCurrentEngine(), nullptr);
+        EXPECT_FALSE (reverb.isCrossfading());
+        EXPECT_FALSE (reverb.hasPendingEngine());
+    }
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -212,6 +213,84 @@ TEST_F (ReverbHolder, OffFadesOutAndLetsTheEngineGoSoTheSameTypeLaterStartsFresh
     EXPECT_NEAR (fadingIn.front(), 1.0f, 0.01f);
     EXPECT_GT (holder.running()->serial, firstSerial) << "no old tail comes back";
     EXPECT_EQ (fadingIn.back(), holder.running()->marker());
+}
+
+// Off lets the engine go whichever way the switch is taken: before a prepare, between the prepare and the first
+// block (taken there at once), by the first block's own changes on the thread that runs it, while playing (at the
+// end of the fade), or with the fade cut short by a reset. The input then passes unchanged and the builder frees the
+// engine.
+TEST_F (ReverbHolder, OffLetsTheEngineGoWhicheverWayItIsTaken)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MarkerHolder&)> road;
+    };
+    const auto builtAtPrepare = [] (MarkerHolder& holder)
+    {
+        holder.setReverbType (1);
+        prepare (holder);
+        ASSERT_NE (holder.running(), nullptr);
+    };
+    const Case cases[] = {
+        { "before a prepare",
+          [&] (MarkerHolder& holder)
+          {
+              builtAtPrepare (holder);
+              run (holder, blockSize);
+              holder.setReverbType (0);
+              prepare (holder);
+          } },
+        { "between the prepare and the first block",
+          [&] (MarkerHolder& holder)
+          {
+              builtAtPrepare (holder);
+              holder.setReverbType (0);
+          } },
+        { "in the first block, on its thread",
+          [&] (MarkerHolder& holder)
+          {
+              builtAtPrepare (holder);
+              std::thread (
+                  [&]
+                  {
+                      holder.setReverbType (0);
+                      run (holder, blockSize);
+                  })
+                  .join();
+          } },
+        { "while playing",
+          [&] (MarkerHolder& holder)
+          {
+              builtAtPrepare (holder);
+              run (holder, blockSize);
+              holder.setReverbType (0);
+          } },
+        { "a fade cut short by a reset",
+          [&] (MarkerHolder& holder)
+          {
+              builtAtPrepare (holder);
+              run (holder, blockSize);
+              holder.setReverbType (0);
+              run (holder, blockSize);
+              holder.reset();
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            MarkerHolder holder;
+            c.road (holder);
+            const auto after = run (holder, 2048);
+            EXPECT_EQ (after.back(), 1.0f) << "off: the input passes unchanged";
+            EXPECT_EQ (holder.running(), nullptr);
+            EXPECT_FALSE (holder.hasPendingEngine());
+            EXPECT_FALSE (holder.isCrossfading());
+            EXPECT_TRUE (settlesAt (0)) << "no engine held while off";
+        }
+        EXPECT_TRUE (settlesAt (0));
+    }
 }
 
 // A host's reset starts the holder again as a prepared new one: a crossfade in flight ends at the new engine, a

@@ -178,6 +178,7 @@ void QELProcessorBase::applyRequestsAndProcess (const float* const* in, float* c
         started = true;
         standAtSettings();
     }
+    letGoWhenOffWithoutFade();
     processRequested (in, out, numSamples, numInputChannels, numOutputChannels);
 }
 
@@ -185,7 +186,7 @@ void QELProcessorBase::applyRequestsAndProcess (const float* const* in, float* c
 bool QELProcessorBase::hasPendingRequests() const noexcept
 {
     return ! started || pendingSwitch.load (std::memory_order_relaxed) != noSwitchRequest ||
-           requestedDryLatency.load() != appliedDryLatency;
+           requestedDryLatency.load() != appliedDryLatency || owesLetGo;
 }
 
 bool QELProcessorBase::goesInChunks (int numSamples, int numInputChannels, int numOutputChannels) const noexcept
@@ -252,6 +253,7 @@ void QELProcessorBase::process (juce::dsp::ProcessContextReplacing<float> contex
         started = true;
         standAtSettings();
     }
+    letGoWhenOffWithoutFade();
 
     auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
@@ -455,7 +457,21 @@ void QELProcessorBase::crossfadeChannel (float* dest, const float* dry, const fl
 void QELProcessorBase::clearBuffersWhenOffRampEnded()
 {
     if (! wetRamp.isSmoothing() && ! runningActive)
-        clearBuffers();
+        letGo();
+}
+
+void QELProcessorBase::letGo()
+{
+    owesLetGo = false;
+    clearBuffers();
+}
+
+// A smooth switch off taken at once (before the first block, without a ramp length, or its fade cut short by prepare
+// or reset) ends where its fade would: what that end lets go is let go at the next block, on the thread that runs it.
+void QELProcessorBase::letGoWhenOffWithoutFade()
+{
+    if (owesLetGo && isSteadyOff())
+        letGo();
 }
 
 //==============================================================================
@@ -476,7 +492,15 @@ void QELProcessorBase::applyPendingSwitch()
     if (request == noSwitchRequest)
         return;
 
+    const bool wasActive = runningActive;
     runningActive = request == switchOnRequest || request == setOnRequest;
+    // A smooth switch off owes what the end of its fade lets go, however it is taken (faded, or at once); switched on
+    // again before that end, the block owes nothing, as a fade turned back lets nothing go. setBypass moves between
+    // the steady states and clears nothing.
+    if (runningActive)
+        owesLetGo = false;
+    else if (request == switchOffRequest && wasActive)
+        owesLetGo = true;
 
     // Until a block has gone through since prepare or reset, a smooth switch is met at once as well.
     if (started && (request == switchOnRequest || request == switchOffRequest))
@@ -559,6 +583,6 @@ void QELProcessorBase::endRampWhenScratchMissing (int numSamples, int numInputCh
     wetRamp.setCurrentAndTargetValue (wetRamp.getTargetValue());
 
     if (! runningActive)
-        clearBuffers();
+        letGo();
 }
 } // namespace juce

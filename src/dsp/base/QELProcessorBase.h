@@ -79,7 +79,10 @@ public:
     virtual void processWithSidechainImpl (const float* const* in, float* const* out, const float* const* sidechain,
                                            int numSamples, int numInputChannels, int numOutputChannels,
                                            int numSidechainChannels);
-    /** Clears tails (delay lines, reverbs); called once when a crossfade to off ends. The base does nothing. */
+    /** Clears tails (delay lines, reverbs) and lets go of what they hold; called once when the block comes to rest
+        off: when its crossfade to off ends, or in the next block after a smooth switch off taken at once (before the
+        first block, without a ramp length, or its crossfade cut short by prepare or reset); setBypass clears nothing.
+        The base does nothing. */
     virtual void clearBuffers();
     /** What runs, on a copy of the block, while the block is off with a dry path and not fading: the base
         runs the whole processing so its state stays current. A block that can start again from rest
@@ -196,6 +199,8 @@ private:
     void processContextChunk (juce::dsp::ProcessContextReplacing<float> context);
     void processContextRamp (juce::dsp::ProcessContextReplacing<float> context);
     void clearBuffersWhenOffRampEnded();
+    void letGo();
+    void letGoWhenOffWithoutFade();
     bool runsWhenOff() const noexcept;
 
     struct RampGains
@@ -211,6 +216,7 @@ private:
     std::atomic<int> pendingSwitch { noSwitchRequest };
     bool runningActive = true; // the switch state the audio thread applies
     bool started = false;      // a block has gone through since prepare or reset
+    bool owesLetGo = false;    // switched off smoothly since clearBuffers last ran from here
     std::atomic<int> requestedDryLatency { 0 };
     int appliedDryLatency = 0;
     int dryDelayChannels = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -115,6 +116,7 @@ void runFirstBlock (InvertingBlock& block)
     runInPlace (block, buffer);
     block.processCalls = 0;
     block.largestProcessedBlock = 0;
+    block.clearCalls = 0;
 }
 
 //==============================================================================
@@ -308,7 +310,7 @@ TEST (QELProcessorBase, UnequalTimesRecomputeTheLengthAndEndARunningRampFirst)
     EXPECT_NEAR (block.getWetGain(), 65.0 / 440.0, 1.0e-6);
 }
 
-TEST (QELProcessorBase, SwitchesWithoutARampLengthAreInstant)
+TEST (QELProcessorBase, SwitchesWithoutARampLengthAreInstantAndLetGoAsTheEndOfAFadeDoes)
 {
     // Before prepare the ramp has no length; so does a time shorter than one sample.
     InvertingBlock beforePrepare;
@@ -329,7 +331,86 @@ TEST (QELProcessorBase, SwitchesWithoutARampLengthAreInstant)
         EXPECT_FALSE (block->isRamping());
         EXPECT_EQ (block->getWetGain(), 0.0f);
         EXPECT_EQ (block->processCalls, 0);
-        EXPECT_EQ (block->clearCalls, 0);
+        EXPECT_EQ (block->clearCalls, 1);
+    }
+}
+
+// However a smooth switch off is taken, its block lets go of what it holds once, as the end of its fade does: before
+// the prepare, between the prepare and the first block, on a block whose ramp has no length, and when a prepare or
+// a reset cuts its fade short. Switched on again first, it lets nothing go, as a fade turned back does not.
+TEST (QELProcessorBase, ASmoothSwitchOffTakenAtOnceLetsGoOnceAsItsFadeEndWould)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (InvertingBlock&)> road;
+        int letGo;
+    };
+    const Case cases[] = {
+        { "before the prepare",
+          [] (InvertingBlock& b)
+          {
+              b.setBypassSmooth (false);
+              b.prepare (stereoSpec());
+          },
+          1 },
+        { "before the first block",
+          [] (InvertingBlock& b)
+          {
+              b.prepare (stereoSpec());
+              b.setBypassSmooth (false);
+          },
+          1 },
+        { "a fade cut short by reset",
+          [] (InvertingBlock& b)
+          {
+              b.prepare (stereoSpec());
+              runFirstBlock (b);
+              b.setBypassSmooth (false);
+              auto fading = sineBlock();
+              runInPlace (b, fading);
+              b.reset();
+          },
+          1 },
+        { "a fade cut short by prepare",
+          [] (InvertingBlock& b)
+          {
+              b.prepare (stereoSpec());
+              runFirstBlock (b);
+              b.setBypassSmooth (false);
+              auto fading = sineBlock();
+              runInPlace (b, fading);
+              b.prepare (stereoSpec());
+          },
+          1 },
+        { "off at the prepare, on again before the first block",
+          [] (InvertingBlock& b)
+          {
+              b.setBypassSmooth (false);
+              b.prepare (stereoSpec());
+              b.setBypassSmooth (true);
+          },
+          0 },
+        { "off at once by setBypass",
+          [] (InvertingBlock& b)
+          {
+              b.prepare (stereoSpec());
+              b.setBypass (false);
+          },
+          0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InvertingBlock block;
+        c.road (block);
+        ASSERT_FALSE (block.isRamping());
+        for (int n = 0; n < 3; ++n)
+        {
+            auto buffer = sineBlock();
+            runInPlace (block, buffer);
+        }
+        EXPECT_EQ (block.clearCalls, c.letGo);
     }
 }
 
