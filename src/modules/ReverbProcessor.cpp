@@ -642,10 +642,6 @@ void ReverbProcessor::startCrossfade() noexcept
 
 void ReverbProcessor::discardTail() noexcept
 {
-    // Nothing held and nothing to build: the builder is not woken for nothing.
-    if (running == nullptr && incoming == nullptr && fadingOut == nullptr && side->chosenType.load() == 0)
-        return;
-
     fadeLength = fadePosition = 0;
     retire (fadingOut);
     retire (incoming);

@@ -186,7 +186,7 @@ void QELProcessorBase::applyRequestsAndProcess (const float* const* in, float* c
 bool QELProcessorBase::hasPendingRequests() const noexcept
 {
     return ! started || pendingSwitch.load (std::memory_order_relaxed) != noSwitchRequest ||
-           requestedDryLatency.load() != appliedDryLatency || owesLetGo;
+           requestedDryLatency.load() != appliedDryLatency;
 }
 
 bool QELProcessorBase::goesInChunks (int numSamples, int numInputChannels, int numOutputChannels) const noexcept

@@ -383,12 +383,28 @@ TEST (QELProcessorBase, ASmoothSwitchOffTakenAtOnceLetsGoOnceAsItsFadeEndWould)
               b.prepare (stereoSpec());
           },
           1 },
-        { "off at the prepare, on again before the first block",
+        { "faded off, then reset",
+          [] (InvertingBlock& b)
+          {
+              b.prepare (stereoSpec());
+              runFirstBlock (b);
+              b.setBypassSmooth (false);
+              for (int n = 0; n < 8; ++n)
+              {
+                  auto fading = sineBlock();
+                  runInPlace (b, fading);
+              }
+              b.reset();
+          },
+          1 },
+        { "off at the prepare, on again before the first block, then off by setBypass",
           [] (InvertingBlock& b)
           {
               b.setBypassSmooth (false);
               b.prepare (stereoSpec());
               b.setBypassSmooth (true);
+              runFirstBlock (b);
+              b.setBypass (false);
           },
           0 },
         { "off at once by setBypass",
@@ -399,19 +415,24 @@ TEST (QELProcessorBase, ASmoothSwitchOffTakenAtOnceLetsGoOnceAsItsFadeEndWould)
           },
           0 },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        InvertingBlock block;
-        c.road (block);
-        ASSERT_FALSE (block.isRamping());
-        for (int n = 0; n < 3; ++n)
+    for (const bool throughContext : { false, true })
+        for (const auto& c : cases)
         {
-            auto buffer = sineBlock();
-            runInPlace (block, buffer);
+            SCOPED_TRACE (juce::String (c.name) + (throughContext ? ", context entry" : ""));
+            InvertingBlock block;
+            c.road (block);
+            ASSERT_FALSE (block.isRamping());
+            for (int n = 0; n < 3; ++n)
+            {
+                auto buffer = sineBlock();
+                juce::dsp::AudioBlock<float> audioBlock (buffer);
+                if (throughContext)
+                    block.process (juce::dsp::ProcessContextReplacing<float> (audioBlock));
+                else
+                    runInPlace (block, buffer);
+            }
+            EXPECT_EQ (block.clearCalls, c.letGo);
         }
-        EXPECT_EQ (block.clearCalls, c.letGo);
-    }
 }
 
 TEST (QELProcessorBase, ImmediateSwitchOffLeavesTheNextBlockUntouchedWithoutClearing)
