@@ -1,7 +1,9 @@
 #include "render/EditorSnapshot.h"
 
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <chrono>
 #include <memory>
@@ -75,6 +77,63 @@ namespace
         return true;
     }
 
+    // Input regions (the Shape extension's version 1.1) are what lets the pointer pass through a window.
+    bool hasInputShapes (Display* display)
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        return XShapeQueryExtension (display, &eventBase, &errorBase) && XShapeQueryVersion (display, &major, &minor) &&
+               (major > 1 || minor >= 1);
+    }
+
+    bool isUnmapped (Display* display, ::Window window)
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsUnmapped;
+    }
+
+    // Sets the window's input region to nothing; true when the server holds it so.
+    bool emptyInputRegion (Display* display, ::Window window)
+    {
+        XShapeCombineRectangles (display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        int rectangles = -1, ordering = 0;
+        if (auto* region = XShapeGetRectangles (display, window, ShapeInput, &rectangles, &ordering))
+            XFree (region);
+        return rectangles == 0;
+    }
+
+    // Gives the editor's top-level window, not yet shown, an empty input region: the X server then finds neither it
+    // nor any window inside it (the plug-in's own, embedded) under the pointer, wherever the pointer rests. No
+    // window of the plug-in ever hears the pointer enter, so nothing on the face is hovered and the picture shows
+    // the face at rest, with neither the pointer moved nor a setting changed. A panel the pointer has entered
+    // may go on playing after it left, so the region is in place before the window first maps.
+    juce::Result letPointerPassThrough (juce::Component& editor)
+    {
+        auto* peer = editor.getPeer();
+        if (peer == nullptr)
+            return juce::Result::fail ("The editor got no window on the display");
+        const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+        // JUCE made the window on its own connection to the X server; a round trip on that connection (asking it
+        // where the pointer is) makes sure the server has the window before the connection below shapes it.
+        juce::Desktop::getMousePosition();
+
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return juce::Result::fail ("Cannot reach the display");
+        const bool inputShapes = hasInputShapes (display);
+        const bool unmapped = isUnmapped (display, window);
+        const bool passesThrough = inputShapes && unmapped && emptyInputRegion (display, window);
+        XCloseDisplay (display);
+
+        if (! inputShapes)
+            return juce::Result::fail ("The X server cannot let the pointer pass through the editor's window");
+        if (! unmapped)
+            return juce::Result::fail ("The editor's window was missing or shown before the pointer could pass "
+                                       "through it");
+        return passesThrough ? juce::Result::ok()
+                             : juce::Result::fail ("Could not let the pointer pass through the editor's window");
+    }
+
     // A loaded machine maps and paints the window late: the picture is the first that shows something and is
     // still the same after another turn of the message loop, however long that takes; none when the deadline
     // passes first.
@@ -110,18 +169,24 @@ juce::Result EditorSnapshot::capture (juce::AudioPluginInstance& plugin, juce::I
         return juce::Result::fail (plugin.getName() + " has no editor");
 
     editor->setTopLeftPosition (0, 0);
+    // The window is made hidden and shown only once the pointer passes through it.
+    editor->setVisible (false);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
-    picture = settledPicture (*editor, deadlineMs);
+    auto result = letPointerPassThrough (*editor);
+    if (result.wasOk())
+    {
+        editor->setVisible (true);
+        picture = settledPicture (*editor, deadlineMs);
+        if (! picture.isValid())
+            result = juce::Result::fail ("The editor's window showed no settled picture within " +
+                                         juce::String (deadlineMs / 1000) + " s");
+    }
 
     editor->removeFromDesktop();
     plugin.editorBeingDeleted (editor.get());
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    return picture.isValid() ? juce::Result::ok()
-                             : juce::Result::fail ("The editor's window showed no settled picture within " +
-                                                   juce::String (deadlineMs / 1000) + " s");
+    return result;
 }
 
 juce::Result EditorSnapshot::writePng (juce::AudioPluginInstance& plugin, const juce::File& file)

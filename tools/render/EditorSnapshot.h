@@ -5,7 +5,8 @@
 namespace tessaro::render
 {
 /** Opens a plug-in's editor in a window on the display, as a host shows it, and takes a
-    picture of what the window shows. */
+    picture of what the window shows. The pointer passes through that window, so the picture
+    is the editor as it opens, at rest, wherever the pointer rests. */
 struct EditorSnapshot
 {
     /** The window's pixels once it is painted and they stay the same over a turn of the message loop, or an

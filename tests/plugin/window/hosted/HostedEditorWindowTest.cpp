@@ -22,6 +22,9 @@
 #ifndef TESSARO_FACE_PICTURES_PROGRAM
 #error "TESSARO_FACE_PICTURES_PROGRAM must name the built face pictures program"
 #endif
+#ifndef TESSARO_RENDER_PROGRAM
+#error "TESSARO_RENDER_PROGRAM must name the built render tool"
+#endif
 
 namespace
 {
@@ -74,10 +77,21 @@ struct ServerPointer
             XCloseDisplay (display);
     }
 
+    /** Moves the pointer; the server has moved it when this returns. */
     void moveTo (juce::Point<int> screen)
     {
         XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
-        XFlush (display);
+        XSync (display, False);
+    }
+
+    /** Where the pointer is on the screen. */
+    juce::Point<int> position()
+    {
+        Window root = 0, child = 0;
+        int rootX = -1, rootY = -1, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+        return { rootX, rootY };
     }
 
     /** The deepest window under the pointer. */
@@ -121,6 +135,47 @@ struct ServerPointer
 
     Display* display;
 };
+
+/** The screen point at `design` in the face, for an editor opened at (0, 0) at its default size (0.8 of the design
+    size), as EditorSnapshot opens it. */
+juce::Point<int> onDefaultFace (juce::Point<float> design)
+{
+    return (design * 0.8f).roundToInt();
+}
+
+/** A point of the screen away from every window a test opens. */
+juce::Point<int> offTheWindow()
+{
+    return juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getBottomRight() - juce::Point<int> (2, 2);
+}
+
+/** Where two pictures of the face at rest may differ a little: the EQ panel's three band views, below its strip.
+    Now and then on a loaded machine two instances of the plug-in draw their curves and handles a fraction of a pixel
+    apart, with the pointer nowhere near (off the window in both): up to 44 pixels of anti-aliased edges there, by up
+    to 16 levels. */
+const juce::Rectangle<int> eqBandViews (onDefaultFace ({ 438.0f, 370.0f }), onDefaultFace ({ 640.0f, 680.0f }));
+constexpr int eqBandEdgeLevels = 32;
+
+/** How many pixels of two pictures of the face differ by more than they may (exactly, outside eqBandViews); every
+    pixel when their sizes differ. */
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return std::max (a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+    const auto levels = [] (juce::Colour p, juce::Colour q)
+    {
+        return std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                           std::abs (p.getBlue() - q.getBlue()) });
+    };
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto allowed = eqBandViews.contains (x, y) ? eqBandEdgeLevels : 0;
+            differing += levels (a.getPixelAt (x, y), b.getPixelAt (x, y)) > allowed ? 1 : 0;
+        }
+    return differing;
+}
 } // namespace
 
 TEST_F (EditorWindowTest, HostedEditorOpensAtEachSavedSize)
@@ -271,4 +326,90 @@ TEST_F (EditorWindowTest, HostedTypeSelectorArrowClicksAreOneGesturePerStep)
                     juce::Point<int> (2, 2));
     hide (*plugin, editor);
     deliverPostedCalls();
+}
+
+// The editor's picture is the face as it opens, at rest, wherever the X server's pointer rests when its window
+// opens: over any module panel (with animations On, their default, a panel the pointer enters plays its strip for
+// as long as the window is open, so a window that let the pointer in would never show a settled picture), over the
+// header or its Mix knob (a hovered knob hides its caption), or off the window. Each picture is a new instance's, as
+// a render tool run is, and equals the one taken with the pointer off the window (pixel for pixel but in the EQ band
+// views, see eqBandViews). Taking it moves no pointer and leaves the stored settings as they were.
+TEST_F (EditorWindowTest, HostedEditorPictureIsTheFaceAtRestWhereverThePointerRests)
+{
+    ServerPointer pointer;
+    ASSERT_NE (pointer.display, nullptr);
+    const auto settingsFile = home.userFolder().getChildFile ("plugin.settings");
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+    const auto stored = juce::ValueTree::fromXml ("<settings><gui size=\"3\" enable_animations=\"1\"/></settings>");
+    ASSERT_TRUE (settingsFile.replaceWithText (stored.toXmlString()));
+
+    // Long enough for a loaded machine to open and paint the window; short enough that a window that never
+    // settles fails each place in reasonable time.
+    constexpr int deadlineMs = 30000;
+    const auto pictureWithPointerAt = [&] (juce::Point<int> place)
+    {
+        pointer.moveTo (place);
+        auto plugin = Vst3Bundle::create();
+        juce::Image picture;
+        const auto captured = tessaro::render::EditorSnapshot::capture (*plugin, picture, deadlineMs);
+        EXPECT_TRUE (captured.wasOk()) << captured.getErrorMessage();
+        EXPECT_EQ (pointer.position(), place) << "the pointer moved";
+        EXPECT_TRUE (juce::ValueTree::fromXml (settingsFile.loadFileAsString()).isEquivalentTo (stored))
+            << "the stored settings changed: " << settingsFile.loadFileAsString();
+        return picture;
+    };
+
+    const auto atRest = pictureWithPointerAt (offTheWindow());
+    ASSERT_EQ (atRest.getBounds(), sizes[2]);
+
+    const std::pair<const char*, juce::Point<float>> places[] = {
+        // The middle of each panel's animation strip: the panel's left edge + 101, its top (74) + 135.
+        { "Compress panel", { 116.0f, 209.0f } },
+        { "Enhance panel", { 328.0f, 209.0f } },
+        { "EQ panel", { 539.0f, 209.0f } },
+        { "Multiply panel", { 751.0f, 209.0f } },
+        { "Space panel", { 963.0f, 209.0f } },
+        { "Gain panel", { 1174.0f, 209.0f } },
+        { "Space panel, where a new Xvfb puts the pointer", { 1000.0f, 625.0f } },
+        { "header between the logos", { 640.0f, 40.0f } },
+        { "header, Mix knob", { 1130.0f, 20.0f } },
+    };
+    for (const auto& [name, design] : places)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (differingPixels (pictureWithPointerAt (onDefaultFace (design)), atRest), 0);
+    }
+}
+
+// The render tool's editor picture as the demo takes it: the tool in a process of its own, on a display whose
+// pointer rests at the screen's centre, where a new Xvfb puts it, over the Space panel of the window the tool opens
+// at (0, 0). It writes the face at rest: the picture taken with the pointer off the window (as differingPixels
+// compares them).
+TEST_F (EditorWindowTest, RenderToolWritesTheEditorAtRestWithThePointerAtTheScreenCentre)
+{
+    ServerPointer pointer;
+    ASSERT_NE (pointer.display, nullptr);
+    const auto centre = juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getCentre();
+    const auto spacePanel = (juce::Rectangle<float> (862.0f, 74.0f, 202.0f, 706.0f) * 0.8f).toNearestInt();
+    if (! spacePanel.contains (centre))
+        GTEST_SKIP() << "the screen's centre " << centre.toString() << " is not over the Space panel";
+
+    pointer.moveTo (offTheWindow());
+    juce::Image atRest;
+    {
+        auto plugin = Vst3Bundle::create();
+        const auto captured = tessaro::render::EditorSnapshot::capture (*plugin, atRest);
+        ASSERT_TRUE (captured.wasOk()) << captured.getErrorMessage();
+    }
+
+    pointer.moveTo (centre);
+    const auto png = home.folder().getChildFile ("out/editor.png");
+    const auto printed =
+        tessaro::test::HelperProgram::run ({ TESSARO_RENDER_PROGRAM, "--plugin", Vst3Bundle::file().getFullPathName(),
+                                             "--editor-png", png.getFullPathName() });
+    ASSERT_TRUE (printed.has_value());
+    EXPECT_EQ (pointer.position(), centre) << "the pointer moved";
+    const auto written = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_EQ (written.getBounds(), sizes[2]);
+    EXPECT_EQ (differingPixels (written, atRest), 0);
 }
