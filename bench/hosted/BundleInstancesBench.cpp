@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -210,39 +211,38 @@ void bundleMemory (benchmark::State& state, bool factoryBank, float reverbType, 
 
 BENCHMARK (BM_IdleTessaro)->Name ("Idle/Tessaro")->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_IdleDragonflyPlate)->Name ("Idle/DragonflyPlate")->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, ReverbOff, false, 0.0f, Road::firstBlock, 48000.0)
-    ->Name ("BundleMemory/ReverbOff")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, FactoryStartThenOff, true, 0.0f, Road::firstBlock, 48000.0)
-    ->Name ("BundleMemory/FactoryStartThenOff")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, FactoryStartOffRestoredBeforePrepare, true, 0.0f, Road::restoredBeforePrepare, 48000.0)
-    ->Name ("BundleMemory/FactoryStartOffRestoredBeforePrepare")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, FactoryStartOffRestoredAfterPrepare, true, 0.0f, Road::restoredAfterPrepare, 48000.0)
-    ->Name ("BundleMemory/FactoryStartOffRestoredAfterPrepare")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, FactoryStartOffWhilePlaying, true, 0.0f, Road::whilePlaying, 48000.0)
-    ->Name ("BundleMemory/FactoryStartOffWhilePlaying")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, FactoryStartThenOff96k, true, 0.0f, Road::firstBlock, 96000.0)
-    ->Name ("BundleMemory/FactoryStartThenOff/96000")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, DarkRoom, false, 2.0f, Road::firstBlock, 48000.0)
-    ->Name ("BundleMemory/DarkRoom")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, Cathedral, true, 3.0f, Road::firstBlock, 48000.0)
-    ->Name ("BundleMemory/Cathedral")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (bundleMemory, Cathedral96k, true, 3.0f, Road::firstBlock, 96000.0)
-    ->Name ("BundleMemory/Cathedral/96000")
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** One BundleMemory row: the factory bank installed or not, the reverb type set, the road it takes, the rate. */
+struct MemoryRow
+{
+    const char* name;
+    bool factoryBank;
+    float reverbType;
+    Road road;
+    double rate;
+};
+
+const bool memoryRowsRegistered = []
+{
+    const MemoryRow rows[] = {
+        { "ReverbOff", false, 0.0f, Road::firstBlock, 48000.0 },
+        { "FactoryStartThenOff", true, 0.0f, Road::firstBlock, 48000.0 },
+        { "FactoryStartOffRestoredBeforePrepare", true, 0.0f, Road::restoredBeforePrepare, 48000.0 },
+        { "FactoryStartOffRestoredAfterPrepare", true, 0.0f, Road::restoredAfterPrepare, 48000.0 },
+        { "FactoryStartOffWhilePlaying", true, 0.0f, Road::whilePlaying, 48000.0 },
+        { "FactoryStartThenOff/96000", true, 0.0f, Road::firstBlock, 96000.0 },
+        { "DarkRoom", false, 2.0f, Road::firstBlock, 48000.0 },
+        { "Cathedral", true, 3.0f, Road::firstBlock, 48000.0 },
+        { "Cathedral/96000", true, 3.0f, Road::firstBlock, 96000.0 },
+    };
+    for (const auto& row : rows)
+        benchmark::RegisterBenchmark ((std::string ("BundleMemory/") + row.name).c_str(),
+                                      [row] (benchmark::State& state)
+                                      { bundleMemory (state, row.factoryBank, row.reverbType, row.road, row.rate); })
+            ->Iterations (1)
+            ->Unit (benchmark::kMillisecond);
+    return true;
+}();
+} // namespace

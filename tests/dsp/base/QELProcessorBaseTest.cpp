@@ -119,6 +119,19 @@ void runFirstBlock (InvertingBlock& block)
     block.clearCalls = 0;
 }
 
+/** Prepares the block, runs its first block, switches it off smoothly and runs `blocks` blocks of the fade. */
+void fadeOff (InvertingBlock& block, int blocks)
+{
+    block.prepare (stereoSpec());
+    runFirstBlock (block);
+    block.setBypassSmooth (false);
+    for (int n = 0; n < blocks; ++n)
+    {
+        auto fading = sineBlock();
+        runInPlace (block, fading);
+    }
+}
+
 //==============================================================================
 TEST (QELProcessorBase, AFreshBlockIsOnAndProcessesDirectly)
 {
@@ -364,36 +377,21 @@ TEST (QELProcessorBase, ASmoothSwitchOffTakenAtOnceLetsGoOnceAsItsFadeEndWould)
         { "a fade cut short by reset",
           [] (InvertingBlock& b)
           {
-              b.prepare (stereoSpec());
-              runFirstBlock (b);
-              b.setBypassSmooth (false);
-              auto fading = sineBlock();
-              runInPlace (b, fading);
+              fadeOff (b, 1);
               b.reset();
           },
           1 },
         { "a fade cut short by prepare",
           [] (InvertingBlock& b)
           {
-              b.prepare (stereoSpec());
-              runFirstBlock (b);
-              b.setBypassSmooth (false);
-              auto fading = sineBlock();
-              runInPlace (b, fading);
+              fadeOff (b, 1);
               b.prepare (stereoSpec());
           },
           1 },
         { "faded off, then reset",
           [] (InvertingBlock& b)
           {
-              b.prepare (stereoSpec());
-              runFirstBlock (b);
-              b.setBypassSmooth (false);
-              for (int n = 0; n < 8; ++n)
-              {
-                  auto fading = sineBlock();
-                  runInPlace (b, fading);
-              }
+              fadeOff (b, 8);
               b.reset();
           },
           1 },
