@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -32,6 +33,27 @@ juce::AudioBuffer<float> burst (int seed, double seconds, double tail)
 {
     const int length = (int) (seconds * rate);
     return render_test::noiseBurst (seed, 0, length, (int) (0.005 * rate), length + (int) (tail * rate));
+}
+
+/** Where a source sits: both channels, or one of them alone (a mono source panned hard there, the other at +0). */
+enum class Side
+{
+    both,
+    left,
+    right
+};
+
+const char* nameOf (Side side)
+{
+    return side == Side::both ? "both channels" : side == Side::left ? "left only" : "right only";
+}
+
+/** The buffer with the channel a source of the side leaves out set to +0. */
+juce::AudioBuffer<float> placed (juce::AudioBuffer<float> buffer, Side side)
+{
+    if (side != Side::both)
+        buffer.clear (side == Side::left ? 1 : 0, 0, buffer.getNumSamples());
+    return buffer;
 }
 
 juce::AudioBuffer<float> silence (double seconds)
@@ -105,6 +127,7 @@ struct Instance
 };
 
 using test_support::bitIdentical;
+using test_support::firstDifference;
 
 struct Setup
 {
@@ -208,14 +231,19 @@ TEST_P (PluginProcessorTimeline, PlaybackAfterSilenceSoundsAsFromANewInstance)
 }
 
 // Sound went through long before: once its tails have fallen below hearing for the settle time, playback starts
-// afresh.
+// afresh, its stores emptied. A source in the right channel alone (the left exact silence) is sound as much as one
+// in both: what the chain holds of it is not carried into the playback.
 TEST_P (PluginProcessorTimeline, PlaybackLongAfterSoundSoundsAsFromANewInstance)
 {
     const auto reference = fresh();
-    Instance instance (GetParam().factoryBank, GetParam().settings);
-    instance.idle (burst (3, 0.3, 0.0));
-    instance.idle (silence (stillAfter()));
-    EXPECT_TRUE (bitIdentical (instance.play (input), reference));
+    for (const auto side : { Side::both, Side::right })
+    {
+        Instance instance (GetParam().factoryBank, GetParam().settings);
+        instance.idle (placed (burst (3, 0.3, 0.0), side));
+        instance.idle (silence (stillAfter()));
+        EXPECT_EQ (firstDifference (instance.play (input), reference), -1)
+            << "a sound in " << nameOf (side) << " before";
+    }
 }
 
 // A jump back while the chain is still plays the same again; so does a jump to the same point from elsewhere.
@@ -291,6 +319,54 @@ TEST (PluginProcessorTimelineTail, PlaybackDuringATailKeepsIt)
     instance.idle (burst (3, 0.3, 0.0));
     const auto heard = instance.play (silence (0.5));
     EXPECT_GT (heard.getMagnitude (0, heard.getNumSamples()), 1.0e-3f);
+}
+
+// A source in one channel alone (the other exact silence) is heard as one in both. Playback that starts while its
+// tail rings (in that channel only: the reverb keeps the two apart), however long after the sound, or while the
+// sound has only just begun, still inside the chain's latency after more than the settle time of silence, neither
+// starts the chain again nor puts its modulators back: the sound goes on as with the transport stopped, to the bit.
+TEST (PluginProcessorTimelineTail, PlaybackAfterASourceInOneChannelCarriesItOn)
+{
+    const Settings outerSpace { { "paramSpaceReverbType", 4.0f }, { "paramSpaceReverbAmount", 50.0f } };
+    const double settle = tessaro::dsp::TimelineRestart::settleSeconds;
+    const struct
+    {
+        const char* name;
+        double soundAt, playAt; // seconds; the sound is 0.3 s of noise
+    } cases[] = {
+        { "its tail rings", 0.0, 0.8 },
+        { "its tail rings past the settle time", 0.0, settle + 1.3 },
+        { "it has just begun, after silence", settle + 0.5, settle + 0.52 },
+    };
+    const double played = 0.5;
+    for (const auto& c : cases)
+        for (const auto side : { Side::right, Side::left, Side::both })
+        {
+            SCOPED_TRACE (std::string (nameOf (side)) + ", playback while " + c.name);
+            const int soundAt = (int) (c.soundAt * rate), playAt = (int) (c.playAt * rate);
+            const int total = playAt + (int) (played * rate);
+            const auto input =
+                placed (render_test::noiseBurst (3, soundAt, (int) (0.3 * rate), (int) (0.005 * rate), total), side);
+            const auto stopped = Instance (false, outerSpace).stopped (input);
+
+            Instance instance (false, outerSpace);
+            juce::AudioBuffer<float> before (2, playAt), after (2, total - playAt);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                before.copyFrom (ch, 0, input, ch, 0, playAt);
+                after.copyFrom (ch, 0, input, ch, playAt, total - playAt);
+            }
+            instance.idle (before);
+            const auto heard = instance.play (after);
+            EXPECT_EQ (instance.processor->getChainRestarts(), 0);
+
+            juce::AudioBuffer<float> expected (2, heard.getNumSamples());
+            for (int ch = 0; ch < 2; ++ch)
+                expected.copyFrom (ch, 0, stopped, ch, playAt, heard.getNumSamples());
+            EXPECT_EQ (firstDifference (heard, expected), -1);
+            const int sounding = side == Side::left ? 0 : 1;
+            EXPECT_GT (heard.getMagnitude (sounding, 0, heard.getNumSamples()), 1.0e-4f) << "the sound is heard";
+        }
 }
 
 // A host that re-activates the plug-in while a reverb rings: the tail is kept through the prepare, and playback

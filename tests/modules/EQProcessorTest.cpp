@@ -812,3 +812,88 @@ TEST (EQProcessor, AfterSilenceAModulatorRestartGlidesAsANewEq)
         EXPECT_TRUE (bitIdentical (a, b)) << (on ? "on" : "off");
     }
 }
+
+namespace
+{
+/** A band set away from flat at the start, back to flat at changeAt and away again at glideAt, while it rings. */
+struct RingingGlide
+{
+    const char* what;
+    void (*start) (EQProcessor&);
+    void (*flat) (EQProcessor&);
+    void (*glide) (EQProcessor&);
+    int glideAt;
+};
+
+/** Renders lowToneOverNoise through a new EQ in blocks whose sizes cycle through `sizes`, cut where the band
+    changes; without `glide`, the band stays flat from changeAt on. */
+juce::AudioBuffer<float> renderRingingGlide (const RingingGlide& c, const std::vector<int>& sizes, bool glide = true)
+{
+    EQProcessor eq;
+    c.start (eq);
+    eq.prepare ({ restRate, (juce::uint32) restLength, 2 });
+    std::vector<EqChange> changes { { changeAt, c.flat } };
+    if (glide)
+        changes.push_back ({ c.glideAt, c.glide });
+    auto buffer = lowToneOverNoise();
+    runChanges (eq, buffer, changes, sizes);
+    return buffer;
+}
+} // namespace
+
+// A band back at flat passes its input and the free ringing of its shelf or peak. A new setting that reaches it
+// while it still rings starts its glide from where that ringing stands at the sample, carried across every block
+// end before it: the render is the same, to the bit, wherever the blocks end (one block per setting, blocks of 1,
+// 64 or 512, sizes that change), and the glide's first samples go on from what the flat band plays, without a step.
+TEST (EQProcessor, AGlideFromAFlatBandThatStillRingsStartsWhereTheRingingStands)
+{
+    const RingingGlide cases[] = {
+        { "low +9 dB, flat, +6 dB", [] (EQProcessor& e) { lowAt40 (e, 9.0f); },
+          [] (EQProcessor& e) { e.setLowGain (0.0f); }, [] (EQProcessor& e) { e.setLowGain (6.0f); }, changeAt + 1100 },
+        { "low -15 dB, flat, -12 dB (into the high-pass)", [] (EQProcessor& e) { lowAt40 (e, -15.0f); },
+          [] (EQProcessor& e) { e.setLowGain (0.0f); }, [] (EQProcessor& e) { e.setLowGain (-12.0f); },
+          changeAt + 1100 },
+        { "low +9 dB, flat, a new frequency", [] (EQProcessor& e) { lowAt40 (e, 9.0f); },
+          [] (EQProcessor& e) { e.setLowGain (0.0f); }, [] (EQProcessor& e) { e.setLowFreq (80.0f); },
+          changeAt + 1100 },
+        { "high +9 dB, flat, +6 dB",
+          [] (EQProcessor& e)
+          {
+              e.setHighFreq (300.0f);
+              e.setHighQ (4.0f);
+              e.setHighGain (9.0f);
+          },
+          [] (EQProcessor& e) { e.setHighGain (0.0f); }, [] (EQProcessor& e) { e.setHighGain (6.0f); },
+          changeAt + 970 },
+        { "mid +9 dB, flat, +6 dB",
+          [] (EQProcessor& e)
+          {
+              e.setMidFreq (60.0f);
+              e.setMidQ (3.0f);
+              e.setMidGain (9.0f);
+          },
+          [] (EQProcessor& e) { e.setMidGain (0.0f); }, [] (EQProcessor& e) { e.setMidGain (6.0f); }, changeAt + 2600 },
+    };
+    const auto input = lowToneOverNoise();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto flat = renderRingingGlide (c, { restLength }, false);
+        const auto glided = renderRingingGlide (c, { restLength });
+
+        float ringing = 0.0f, step = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = c.glideAt - 32; i < c.glideAt; ++i)
+                ringing = std::max (ringing, std::abs (flat.getSample (ch, i) - input.getSample (ch, i)));
+            for (int i = c.glideAt; i < c.glideAt + 2; ++i)
+                step = std::max (step, std::abs (glided.getSample (ch, i) - flat.getSample (ch, i)));
+        }
+        EXPECT_GT (ringing, 1.0e-3f) << "the flat band still rings when the glide starts";
+        EXPECT_LT (step, 0.05f * ringing) << "the glide goes on from the ringing";
+
+        for (const auto& sizes : std::vector<std::vector<int>> { { 1 }, { 64 }, { 512 }, { 37, 2048, 1, 480, 333 } })
+            EXPECT_EQ (test_support::firstDifference (renderRingingGlide (c, sizes), glided), -1)
+                << "blocks of " << sizes.front() << " (" << sizes.size() << " sizes)";
+    }
+}

@@ -188,21 +188,25 @@ TEST (MultiplyModule, SwitchedOnAfterARestAndAResetItPlaysAsANewModule)
 // modulators: after seconds of silence, through which the drift moved on (the module on, or off and resting),
 // restartModulators and then a noise burst render what restart and the same burst render, and what a new module
 // renders from the burst, to the bit; also when the last start came after sound, whose stores that start emptied.
+// At Voices 100 % all eighteen voices sing, the last one too: a start puts every one of them back.
 TEST (MultiplyModule, AfterSilenceRestartingTheModulatorsIsAFullRestart)
 {
     constexpr double rate = 48000.0;
     const struct
     {
         const char* name;
-        float spread, offset, amount, low;
+        float voices, spread, offset, amount, low;
         bool on, soundBefore;
     } cases[] = {
-        { "amount", 100.0f, 0.0f, 50.0f, 0.0f, true, false },
-        { "widened, offset, low", 160.0f, 40.0f, 50.0f, 30.0f, true, false },
-        { "narrow, longest offsets", 30.0f, 100.0f, 100.0f, 80.0f, true, false },
-        { "low alone", 100.0f, 0.0f, 0.0f, 60.0f, true, false },
-        { "off through the silence", 160.0f, 40.0f, 50.0f, 30.0f, false, false },
-        { "after sound and a restart", 160.0f, 40.0f, 50.0f, 30.0f, true, true },
+        { "amount", 30.0f, 100.0f, 0.0f, 50.0f, 0.0f, true, false },
+        { "widened, offset, low", 30.0f, 160.0f, 40.0f, 50.0f, 30.0f, true, false },
+        { "narrow, longest offsets", 30.0f, 30.0f, 100.0f, 100.0f, 80.0f, true, false },
+        { "low alone", 30.0f, 100.0f, 0.0f, 0.0f, 60.0f, true, false },
+        { "off through the silence", 30.0f, 160.0f, 40.0f, 50.0f, 30.0f, false, false },
+        { "after sound and a restart", 30.0f, 160.0f, 40.0f, 50.0f, 30.0f, true, true },
+        { "eighteen voices", 100.0f, 100.0f, 0.0f, 50.0f, 0.0f, true, false },
+        { "eighteen voices, off through the silence", 100.0f, 160.0f, 40.0f, 50.0f, 30.0f, false, false },
+        { "eighteen voices after sound and a restart", 100.0f, 160.0f, 40.0f, 50.0f, 30.0f, true, true },
     };
     const auto noise = [&] (std::uint32_t seed, double seconds) // up to 0.7 s of noise, then silence
     {
@@ -227,6 +231,7 @@ TEST (MultiplyModule, AfterSilenceRestartingTheModulatorsIsAFullRestart)
             const auto render = [&] (Start start)
             {
                 auto m = std::make_unique<MultiplyProcessor>();
+                m->multiplier.setVoicesAmount (c.voices);
                 m->setSpread (c.spread);
                 m->setOffset (c.offset);
                 m->setAmount (c.amount);

@@ -119,12 +119,13 @@ TEST (QelVocalMultiplier, TheSameInputGivesTheSameEnsembleInEveryInstance)
 }
 
 // A reset puts the voices, their drift, shifters and lines back: the next render is a new instance's, to the
-// bit, in the voice mode, the single-voice mode (spectral shifter) and with the octave voice and widened copy.
+// bit, in the voice mode (six voices, and all eighteen, the last one included), the single-voice mode (spectral
+// shifter) and with the octave voice and widened copy.
 TEST (QelVocalMultiplier, AfterAResetTheRenderIsANewInstancesRender)
 {
     const Stereo input { spacetest::noise (24000, 0.3f, 5), spacetest::noise (24000, 0.3f, 6) };
 
-    for (float voices : { 30.0f, 2.0f })
+    for (float voices : { 30.0f, 100.0f, 2.0f })
     {
         const Settings settings { 150.0f, 50.0f, 100.0f, 50.0f };
         auto fresh = makeMultiplier (settings, 48000.0, 512, voices);
