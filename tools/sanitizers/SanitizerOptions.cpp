@@ -6,10 +6,14 @@
 
 extern "C"
 {
-    /** AddressSanitizer: also reports a global built from another file's global during static initialisation. */
+    /** AddressSanitizer: also reports a global built from another file's global during static initialisation.
+        The leak check of this compiler's runtime keeps its own record of the dynamic thread-local blocks; a program
+        that unloads a bundle whose code ran on its main thread (the render tool after the editor's picture) leaves a
+        stale entry there that crashes the check at exit. Without that record the blocks are heap memory the check
+        still sees. */
     const char* __asan_default_options()
     {
-        return "check_initialization_order=1:strict_init_order=1";
+        return "check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0";
     }
 
     /** LeakSanitizer: what the system's libraries keep until the process ends is no leak of ours. */
