@@ -6,6 +6,7 @@
 #include "render/EditorSnapshot.h"
 #include "render/PluginHost.h"
 
+#include "PixelCount.h"
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -162,19 +163,9 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
 {
     if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
         return std::max (a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
-    const auto levels = [] (juce::Colour p, juce::Colour q)
-    {
-        return std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                           std::abs (p.getBlue() - q.getBlue()) });
-    };
-    int differing = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto allowed = eqBandViews.contains (x, y) ? eqBandEdgeLevels : 0;
-            differing += levels (a.getPixelAt (x, y), b.getPixelAt (x, y)) > allowed ? 1 : 0;
-        }
-    return differing;
+    using test_support::pixelsDiffering;
+    return pixelsDiffering (a, b, a.getBounds(), 0) - pixelsDiffering (a, b, eqBandViews, 0) +
+           pixelsDiffering (a, b, eqBandViews, eqBandEdgeLevels);
 }
 } // namespace
 
